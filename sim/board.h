@@ -1,0 +1,127 @@
+// The simulated MT7621 board: CPU and RAM (Unicorn), the UART, a primary-cache
+// coherence model, the boot firmware and the kernel's entry, with a strict
+// report of how a run ended.
+//
+// What the board watches, and when:
+// - Kernel entry: the first fetch at kernel_address after execution has been at
+//   an address at or above the loader's link base (0x82000000). Every general
+//   register and Status are recorded there. With stop_at_kernel the run ends
+//   there (outcome kernel); otherwise the kernel runs on, and a halt loop
+//   inside the kernel region after kernel entry is its normal end (outcome
+//   kernel). A halt loop anywhere else is outcome halt, with pc = the loop.
+// - min_sp: the lowest stack pointer seen while executing at or above the link
+//   base (the loader at its link address). Before that, sp holds the boot
+//   firmware's seed, which says nothing about the loader's stack use. It is
+//   sampled at every translated block, which is exact enough for a stack that
+//   only moves in function prologues.
+// - UART: every 32-bit store to the holding register, with the line-status
+//   reads that showed busy and idle after it. The line is busy for
+//   uart_busy_reads line-status reads after each store (CP0 Count does not run
+//   in the emulator, so character time is counted in polls).
+// - Caches: 32-byte lines. A store through the cached window makes its line
+//   dirty in the data cache and stale for instruction fetch; op 0x15 cleans
+//   the data line, op 0x10 makes the instruction line fresh. Fetching from a
+//   line that is dirty or stale is a coherence violation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace sim {
+
+struct BoardConfig {
+  uint32_t ram_mib = 256;
+  // a0..a3 as the boot firmware hands them to the image.
+  std::array<uint32_t, 4> args = {0xA0A0A0A0, 0xA1A1A1A1, 0xA2A2A2A2, 0xA3A3A3A3};
+  uint32_t status = 0x00400004;  // CP0 Status at entry: BEV and ERL, as a boot ROM leaves it
+  std::optional<uint32_t> load_at;  // place the segment here instead of its ELF address
+  uint64_t budget = 4'000'000'000;  // instructions
+  bool cache_model = true;
+  bool stop_at_kernel = false;  // end the run at the kernel's first instruction
+  uint32_t uart_busy_reads = 3;  // line-status reads showing bit 6 clear after each THR store
+  std::string symbols;  // symbolled ELF for per-function instruction counts (optional)
+  std::optional<std::vector<uint8_t>> expect_kernel;  // compared with the kernel region at kernel entry
+  uint32_t kernel_address = 0x80001000;
+  uint32_t link_base = 0x82000000;  // where the loader runs once it has moved itself
+};
+
+// kernel = the probe's normal end, or kernel entry with stop_at_kernel.
+enum class Outcome { kernel, halt, fault, budget };
+
+struct Registers {
+  std::array<uint32_t, 32> gpr{};
+  uint32_t status = 0;
+  uint32_t pc = 0;
+};
+
+struct CacheEvent {
+  enum Kind { cache, sync } kind;
+  uint32_t op;       // the cache instruction's op field; 0 for sync (its stype)
+  uint32_t address;  // effective address of a cache op; 0 for sync
+  uint32_t pc;
+};
+
+// One 32-bit store to the transmit holding register, in order, with the
+// line-status reads that showed busy / idle between this store and the next
+// store (or the end of the run).
+struct UartStore {
+  uint32_t value;
+  uint32_t busy_reads_after;
+  uint32_t idle_reads_after;
+};
+
+struct Report {
+  Outcome outcome = Outcome::fault;
+  uint32_t pc = 0;
+  std::string console;  // bytes as sent on the line
+  std::vector<UartStore> uart_stores;
+  std::vector<std::string> violations;
+  Registers firmware_entry;
+  std::optional<Registers> kernel_entry;
+  std::vector<CacheEvent> cache_trace;
+  uint64_t instructions = 0;
+  uint32_t min_sp = 0xFFFFFFFF;  // 0xFFFFFFFF when never at the link base
+  std::map<std::string, uint64_t> function_instructions;
+  std::string detail;  // how the run ended, in words
+  uint32_t uart_status_reads_before_first_store = 0;
+};
+
+class Board {
+ public:
+  explicit Board(BoardConfig cfg = {});
+  ~Board();
+  Board(const Board&) = delete;
+  Board& operator=(const Board&) = delete;
+
+  // The boot firmware: check the ELF file and place its one segment.
+  void load_elf(const std::string& path);
+  // Seed RAM before the run (cached or uncached window address).
+  void write(uint32_t vaddr, const std::vector<uint8_t>& bytes);
+  // Entry point when no ELF was loaded (write() then set_entry()).
+  void set_entry(uint32_t vaddr);
+  Report run();
+  // Inspect RAM after the run.
+  std::vector<uint8_t> read(uint32_t vaddr, size_t len) const;
+  uint32_t read_word(uint32_t vaddr) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The value the boot firmware leaves in general register reg (not zero or a0-a3).
+uint32_t firmware_seed(unsigned reg);
+const char* register_name(unsigned reg);  // o32 name: "zero", "at", "v0", ...
+const char* outcome_name(Outcome);
+
+nlohmann::json to_json(const Report&);
+
+}  // namespace sim
