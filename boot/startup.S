@@ -34,11 +34,13 @@ startup:
     cp0_zero CP0_COMPARE
     execution_hazard_barrier
 
-    /* Run-address probe: ra = run address of 1f; offset = ra - link address of 1f. */
-    la      $t1, 1f
-    bal     1f
+    /* Run-address probe: ra = run address of the instruction after the delay
+     * slot; relocation offset = ra - its link address. */
+    la      $t1, run_address_probe
+    bal     run_address_probe
     nop
-1:  subu    $t0, $ra, $t1
+run_address_probe:
+    subu    $t0, $ra, $t1
     beqz    $t0, zero_variables
     nop
 

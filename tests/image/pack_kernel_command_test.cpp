@@ -1,0 +1,93 @@
+// build/bin/pack-kernel as `make image` runs it.
+#include "image/kernel_packer.h"
+#include "tests/image/lzma_round_trip.h"
+#include "tests/image/tool_run.h"
+#include "tests/support/files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::Bytes;
+using testsupport::TempDir;
+
+TEST(PackKernelCommand, WritesThePayloadItDecodesTo)
+{
+    TempDir dir("pack-kernel");
+    Bytes kernel(1024, 0);
+    for (int i = 0; i < 100'000; ++i) {
+        kernel.push_back(static_cast<std::uint8_t>(i % 251 ^ i / 997));
+    }
+    testsupport::write_file(dir / "kernel.bin", kernel);
+    auto run = imagetest::run_tool(PACK_KERNEL, dir / "kernel.bin", dir / "payload.lzma");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    const auto payload = testsupport::read_file(dir / "payload.lzma");
+    const auto decoded = imagetest::decode_payload(payload);
+    EXPECT_EQ(decoded.problem, "");
+    EXPECT_TRUE(decoded.bytes == kernel);
+    EXPECT_EQ(imagetest::directory_listing(dir.path()), "kernel.bin payload.lzma");
+}
+
+struct Refusal {
+    const char* name;
+    void (*make_input)(const std::filesystem::path& input);
+    const char* message;  // {} stands for the input's path
+};
+
+const Refusal refusals[] = {
+    {"missing", [](const std::filesystem::path&) {},
+     "pack-kernel: cannot read '{}': No such file or directory\n"},
+    {"unreadable", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+     "pack-kernel: cannot read '{}': Is a directory\n"},
+    {"empty", [](const std::filesystem::path& p) { testsupport::write_file(p, {}); },
+     "pack-kernel: '{}' is empty; a kernel image has at least one byte\n"},
+    {"elf",
+     [](const std::filesystem::path& p) {
+         Bytes elf = {0x7F, 'E', 'L', 'F', 1, 1, 1, 0};
+         elf.resize(2048, 0);
+         testsupport::write_file(p, elf);
+     },
+     "pack-kernel: '{}' is an ELF file, not a raw kernel image; make the raw image with "
+     "`mipsel-linux-gnu-objcopy -O binary vmlinux vmlinux.bin`\n"},
+    {"too_large", [](const std::filesystem::path& p) { imagetest::make_sparse_file(p, 33'550'337); },
+     "pack-kernel: '{}' is 33550337 bytes; decoded at the kernel load address it must end at the link base, "
+     "so at most 33550336 bytes\n"},
+};
+
+TEST(PackKernelCommand, RefusesBadInputAndLeavesNoFile)
+{
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        TempDir dir("pack-kernel-refusal");
+        const auto input = dir / "vmlinux";
+        r.make_input(input);
+        const std::string before = imagetest::directory_listing(dir.path());
+        auto run = imagetest::run_tool(PACK_KERNEL, input, dir / "payload.lzma");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, imagetest::with_path(r.message, input));
+        EXPECT_EQ(imagetest::directory_listing(dir.path()), before);
+    }
+}
+
+TEST(PackKernelCommand, UnwritableOutputLeavesNothing)
+{
+    TempDir dir("pack-kernel-output");
+    testsupport::write_file(dir / "kernel.bin", Bytes(4096, 0));
+    const auto output = dir / "missing" / "payload.lzma";
+    auto run = imagetest::run_tool(PACK_KERNEL, dir / "kernel.bin", output);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "pack-kernel: cannot write '" + output.string() + "': No such file or directory\n");
+    EXPECT_EQ(imagetest::directory_listing(dir.path()), "kernel.bin");
+
+    // Fails only at the rename, after the whole stream is written: the
+    // temporary file must go too.
+    std::filesystem::create_directory(dir / "payload.lzma");
+    run = imagetest::run_tool(PACK_KERNEL, dir / "kernel.bin", dir / "payload.lzma");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "pack-kernel: cannot write '" + (dir / "payload.lzma").string() + "': Is a directory\n");
+    EXPECT_EQ(imagetest::directory_listing(dir.path()), "kernel.bin payload.lzma");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "payload.lzma"));
+}
+
+}  // namespace
