@@ -31,4 +31,4 @@ target_compile_options(lzma_sdk_target PRIVATE ${DECODER_OPT})
 target_compile_definitions(lzma_sdk_target PRIVATE _LZMA_PROB32)
 
 relocatable(startup boot_startup)
-relocatable(loader boot_startup boot_target console_target lzma_sdk_target)
+relocatable(loader boot_startup console_target boot_target lzma_sdk_target)
