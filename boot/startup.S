@@ -50,13 +50,13 @@ run_address_probe:
     la      $t2, startup                    /* destination: link base */
     addu    $t0, $t0, $t2                   /* source: run address of the first byte */
     la      $t3, loader_variables           /* end */
-2:  lw      $t1, 0($t0)
+relocation_copy:
+    lw      $t1, 0($t0)
     sw      $t1, 0($t2)
     addiu   $t2, $t2, 4
-    addiu   $t0, $t0, 4
     slt     $at, $t2, $t3
-    bnez    $at, 2b
-    nop
+    bnez    $at, relocation_copy
+    addiu   $t0, $t0, 4                     /* delay slot: runs on both ways out */
 
     /* Make the copy executable: write back each D line and invalidate the
      * I line, over the link addresses, line by line; then one barrier. */
@@ -64,10 +64,11 @@ run_address_probe:
     li      $at, ~(CACHE_LINE_SIZE - 1)
     and     $t2, $t2, $at
     and     $t3, $t3, $at
-3:  beq     $t2, $t3, 4f
+cache_maintenance:
+    beq     $t2, $t3, 4f
     nop
     cache_line_writeback_invalidate $t2
-    b       3b
+    b       cache_maintenance
     addiu   $t2, $t2, CACHE_LINE_SIZE
 4:  memory_barrier
 
