@@ -11,17 +11,35 @@
 //   kernel). A halt loop anywhere else is outcome halt, with pc = the loop.
 // - min_sp: the lowest stack pointer seen while executing at or above the link
 //   base (the loader at its link address). Before that, sp holds the boot
-//   firmware's seed, which says nothing about the loader's stack use. It is
-//   sampled at every translated block, which is exact enough for a stack that
-//   only moves in function prologues.
+//   firmware's seed, which says nothing about the loader's stack use; the seed
+//   itself is never counted. sp is sampled between blocks: on entering the
+//   link base and after each block there whose code may change sp.
 // - UART: every 32-bit store to the holding register, with the line-status
 //   reads that showed busy and idle after it. The line is busy for
-//   uart_busy_reads line-status reads after each store (CP0 Count does not run
-//   in the emulator, so character time is counted in polls).
+//   uart_busy_reads line-status reads after each store, and at power-on
+//   (CP0 Count does not run in the emulator, so character time is counted in
+//   polls); busy reads show 0x20, idle ones 0x60. Any other UART register, a
+//   store while busy, a non-word access, a device access through the cached
+//   window, and reaching kernel entry or a halt before the last character has
+//   been seen to leave the line are violations (sim/uart.h).
 // - Caches: 32-byte lines. A store through the cached window makes its line
 //   dirty in the data cache and stale for instruction fetch; op 0x15 cleans
 //   the data line, op 0x10 makes the instruction line fresh. Fetching from a
-//   line that is dirty or stale is a coherence violation.
+//   line that is dirty or stale is a coherence violation (sim/cache_model.h
+//   has the whole rule). At kernel entry every line of the kernel region
+//   (the expected kernel's length, or up to the link base) must be coherent.
+//   cache_trace records every cache instruction and sync executed, in order,
+//   with or without the model; cache and sync instructions are found by
+//   scanning code lines when they first run and again after a store into
+//   them. Without the cache model there is no store tracking, so code that
+//   overwrites code which already ran is not scanned again.
+// - Boot firmware: the image's segment is placed at its address (or load_at)
+//   and entered in kernel mode with a0..a3 = args, every other general
+//   register = firmware_seed(reg), Status = status, and WatchLo, WatchHi and
+//   Cause holding the firmware_* values below (the emulator keeps no Count or
+//   Compare: both read 0).
+// - Faults: an access outside RAM and the UART, a fetch from outside, or any
+//   CPU exception ends the run (outcome fault) with the pc of the block.
 #pragma once
 
 #include <array>
@@ -63,7 +81,7 @@ struct Registers {
 
 struct CacheEvent {
   enum Kind { cache, sync } kind;
-  uint32_t op;       // the cache instruction's op field; 0 for sync (its stype)
+  uint32_t op;       // the cache instruction's op field; for sync, its stype
   uint32_t address;  // effective address of a cache op; 0 for sync
   uint32_t pc;
 };
@@ -90,7 +108,10 @@ struct Report {
   uint32_t min_sp = 0xFFFFFFFF;  // 0xFFFFFFFF when never at the link base
   std::map<std::string, uint64_t> function_instructions;
   std::string detail;  // how the run ended, in words
-  uint32_t uart_status_reads_before_first_store = 0;
+  // Line-status reads before the first store: the first wait, for whatever the
+  // boot firmware left on the line.
+  uint32_t uart_busy_reads_before_first_store = 0;
+  uint32_t uart_idle_reads_before_first_store = 0;
 };
 
 class Board {
@@ -99,6 +120,8 @@ class Board {
   ~Board();
   Board(const Board&) = delete;
   Board& operator=(const Board&) = delete;
+  Board(Board&&) noexcept;
+  Board& operator=(Board&&) noexcept;
 
   // The boot firmware: check the ELF file and place its one segment.
   void load_elf(const std::string& path);
@@ -119,6 +142,11 @@ class Board {
 
 // The value the boot firmware leaves in general register reg (not zero or a0-a3).
 uint32_t firmware_seed(unsigned reg);
+// What the boot firmware leaves in the CP0 registers the loader must clear.
+// No watch is armed (WatchLo bits 2..0 clear) and no interrupt is pending.
+inline constexpr uint32_t firmware_watchlo = 0x8BADF000;
+inline constexpr uint32_t firmware_watchhi = 0x40A50AA8;
+inline constexpr uint32_t firmware_cause = 0x08800000;  // DC and IV
 const char* register_name(unsigned reg);  // o32 name: "zero", "at", "v0", ...
 const char* outcome_name(Outcome);
 

@@ -1,0 +1,95 @@
+// The board-sim command: its options, the console on standard output, the
+// summary and the exit status scripts rely on.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/sim/sim_fixtures.h"
+#include "tests/support/files.h"
+
+namespace {
+
+using testsupport::run_command;
+
+// The command line that runs board-sim with its standard output in out; the
+// summary on standard error is what run_command captures.
+std::string board_sim(const std::string& args, const std::string& out = "/dev/null") {
+  return "{ " + std::string(BOARD_SIM) + " " + args + " >" + out + "; }";
+}
+
+TEST(BoardSimCli, KernelReachedCleanlyExitsZeroAndReportsTheRegisters) {
+  testsupport::TempDir dir("board-sim");
+  const auto report = (dir / "r.json").string();
+  const auto r = run_command(board_sim("--a0 0x12345678 --a1 305419896 --a2 0XABCDEF01 --a3 7 --status 0x1000ff00 "
+                                       "--stop-at-kernel --report " + report + " " + simtest::fixture("kernel_flushed")));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("board-sim: outcome kernel at 0x80001000"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("no violations"), std::string::npos);
+  const auto j = nlohmann::json::parse(testsupport::read_file(report));
+  EXPECT_EQ(j["outcome"], "kernel");
+  EXPECT_EQ(j["kernel_entry"]["a0"], 0x12345678u);
+  EXPECT_EQ(j["kernel_entry"]["a1"], 305419896u);
+  EXPECT_EQ(j["kernel_entry"]["a2"], 0xABCDEF01u);
+  EXPECT_EQ(j["kernel_entry"]["a3"], 7u);
+  EXPECT_EQ(j["kernel_entry"]["status"], 0x1000FF00u);
+}
+
+TEST(BoardSimCli, EveryOtherEndExitsNonZeroAndSaysWhy) {
+  const struct {
+    std::string args;
+    const char* says;
+  } cases[] = {
+      {simtest::fixture("kernel_unflushed"), "coherence: fetch at 0x80001000"},
+      {simtest::fixture("uart_ok"), "outcome halt at"},
+      {simtest::fixture("fault_break"), "outcome fault at"},
+      {"--budget 1000 " + simtest::fixture("loop_forever"), "outcome budget at"},
+      {"--ram 16 " + simtest::fixture("fault_load_ram_end"), "outcome fault at"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run_command(board_sim(c.args));
+    EXPECT_EQ(r.status, 1) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("board-sim: FAILED"), std::string::npos);
+  }
+  // The same image passes once the cache model is off.
+  EXPECT_EQ(run_command(board_sim("--no-cache-model " + simtest::fixture("kernel_unflushed"))).status, 0);
+}
+
+TEST(BoardSimCli, ConsoleBytesGoToStandardOutputUnchanged) {
+  testsupport::TempDir dir("board-sim");
+  const auto out = (dir / "console").string();
+  run_command(board_sim(simtest::fixture("uart_ok"), out));
+  EXPECT_EQ(testsupport::read_file(out), (testsupport::Bytes{'o', 'k', '\n'}));
+  // A raw image, placed and entered at the address given.
+  const auto r = run_command(board_sim("--raw 0x80001000 --a2 0xC0FFEE " + simtest::probe_bin(), out));
+  const auto text = testsupport::read_file(out);
+  const std::string line(text.begin(), text.end());
+  EXPECT_EQ(line.rfind("probe: a0=a0a0a0a0 a1=a1a1a1a1 a2=00c0ffee a3=a3a3a3a3 ", 0), 0u) << line;
+  EXPECT_NE(line.find(" checksum=ok\n"), std::string::npos) << line;
+}
+
+TEST(BoardSimCli, ExpectKernelAndLoadAt) {
+  testsupport::TempDir dir("board-sim");
+  const auto want = dir / "kernel.bin";
+  testsupport::write_file(want, {0xFF, 0xFF, 0x00, 0x10, 0, 0, 0, 0});
+  EXPECT_EQ(run_command(board_sim("--expect-kernel " + want.string() + " " + simtest::fixture("kernel_flushed"))).status, 0);
+  testsupport::write_file(want, {0xFF, 0xFF, 0x00, 0x11});
+  const auto r = run_command(board_sim("--expect-kernel " + want.string() + " " + simtest::fixture("kernel_flushed")));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("at offset 0x3 "), std::string::npos) << r.output;
+
+  const auto moved = run_command(board_sim("--load-at 0x80400000 " + simtest::fixture("halt")));
+  EXPECT_NE(moved.output.find("halt loop at 0x80400010"), std::string::npos) << moved.output;
+}
+
+TEST(BoardSimCli, BadCommandLinesExitTwo) {
+  for (const std::string& args : {std::string(""), std::string("--a4 1 x.elf"), std::string("--a0 12z x.elf"),
+                                 std::string("--a0 0x100000000 x.elf"), std::string("--budget -5 x.elf"),
+                                 std::string("--ram"), std::string("/nonexistent.elf"),
+                                 std::string("--ram 0 ") + simtest::fixture("halt")}) {
+    const auto r = run_command(board_sim(args));
+    EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
+  }
+}
+
+}  // namespace
