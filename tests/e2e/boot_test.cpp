@@ -44,7 +44,11 @@ TEST(Boot, ProbeKernelBootsAndFindsWhatItWasHanded)
     std::snprintf(expected, sizeof expected, "a0=%08x a1=%08x a2=%08x a3=%08x sp=%08x", config.args[0],
                   config.args[1], config.args[2], config.args[3], b.symbol("initial_stack_pointer"));
     EXPECT_NE(probe_line.find(expected), std::string::npos) << probe_line;
-    std::snprintf(expected, sizeof expected, "status=%08x", kStatusForKernel);
+    // ra is the start-up's run-address probe value; the firmware's non-zero
+    // Cause and watch pair were zeroed by the start-up.
+    std::snprintf(expected, sizeof expected,
+                  "ra=%08x status=%08x cause=00000000 compare=00000000 watchlo=00000000 watchhi=00000000",
+                  kKernelAddress + (b.symbol("run_address_probe") - b.symbol("startup")), kStatusForKernel);
     EXPECT_NE(probe_line.find(expected), std::string::npos) << probe_line;
     EXPECT_NE(probe_line.find("checksum=ok"), std::string::npos) << probe_line;
 
@@ -123,6 +127,44 @@ TEST(Boot, FailureEndings)
         // Nothing reached the link base: the image there is intact.
         const Bytes raw = testsupport::read_file(b.image.bin);
         EXPECT_EQ(b.board->read(kLinkBase, raw.size()), raw);
+    }
+}
+
+// The probability table lies at the workspace base, holds exactly its
+// entries, all 1024 before any symbol is decoded, and nothing beyond it.
+TEST(Boot, DecoderWorkspace)
+{
+    struct Case {
+        std::uint8_t properties;
+        std::uint32_t entries;
+    };
+    for (const Case c : {Case{0x6D, 7990}, Case{0, 2614}, Case{45, 2614}}) {
+        SCOPED_TRACE(int{c.properties});
+        testsupport::TempDir dir("boot-workspace");
+        lzmatest::StreamWriter w(c.properties % 9, c.properties / 9 % 5, c.properties / 45);
+        const Bytes sentinel{0xDE, 0xAD, 0xBE, 0xEF};
+        sim::BoardConfig config;
+        config.stop_at_kernel = true;
+        // Size 0: the table is filled and no symbol is decoded.
+        auto b = boot(dir, payload(c.properties, 0, w.finish()), config,
+                      [&](sim::Board& board, const testsupport::LinkedImage& image) {
+                          const auto base = testsupport::symbol_value(image.sym_elf, "workspace_base");
+                          board.write(base + 4 * c.entries, sentinel);
+                      });
+        EXPECT_EQ(b.report.outcome, sim::Outcome::kernel) << b.report.detail;
+        const std::uint32_t base = b.symbol("workspace_base");
+        EXPECT_EQ(b.board->read_word(b.symbol("decoder_workspace")), base);
+        EXPECT_EQ(base, b.symbol("stack_top"));
+        const Bytes table = b.board->read(base, 4 * c.entries);
+        for (std::uint32_t i = 0; i < c.entries; ++i) {
+            const std::uint32_t entry = table[4 * i] | table[4 * i + 1] << 8 | table[4 * i + 2] << 16 |
+                                        static_cast<std::uint32_t>(table[4 * i + 3]) << 24;
+            ASSERT_EQ(entry, 1024u) << "entry " << i;
+        }
+        EXPECT_EQ(b.board->read(base + 4 * c.entries, 4), sentinel);
+        EXPECT_EQ(b.board->read_word(b.symbol("decoder_lc")), c.properties % 9u);
+        EXPECT_EQ(b.board->read_word(b.symbol("decoder_lp")), c.properties / 9u % 5u);
+        EXPECT_EQ(b.board->read_word(b.symbol("decoder_pb")), c.properties / 45u);
     }
 }
 
