@@ -26,7 +26,7 @@ SECTIONS
     /* Message texts only: each is a 4-aligned, NUL-terminated array in
      * .rodata.messages; the zero fill pads the last one to a multiple of 4. */
     .rodata : {
-        *(.rodata.messages)
+        KEEP(*(.rodata.messages))
         . = ALIGN(4);
     } =0
 
@@ -55,12 +55,13 @@ SECTIONS
     kernel_size       = loader_variables + 24;
     kernel_address    = loader_variables + 28;
 
-    /* Sections the loader must not have. They are collected so that the
-     * assertions below can name them; an empty one costs nothing. */
-    .forbidden_data (NOLOAD) : { *(.data .data.* .sdata .sdata.* .lit4 .lit8 .got .got.*) }
-    .forbidden_bss (NOLOAD) : { *(.bss .bss.* .sbss .sbss.* COMMON .scommon) }
-    .forbidden_ctors (NOLOAD) : { *(.init_array* .fini_array* .ctors* .dtors* .init .fini .preinit_array*) }
-    .forbidden_rodata (NOLOAD) : { *(.rodata .rodata.* .rodata1 .srdata .eh_frame* .gcc_except_table*) }
+    /* Sections the loader must not have. They are collected (and kept from
+     * section garbage collection, so that an unused one is refused too) for
+     * the assertions below to name them; an empty one costs nothing. */
+    .forbidden_data (NOLOAD) : { KEEP(*(.data .data.* .sdata .sdata.* .lit4 .lit8 .got .got.*)) }
+    .forbidden_bss (NOLOAD) : { KEEP(*(.bss .bss.* .sbss .sbss.* COMMON .scommon)) }
+    .forbidden_ctors (NOLOAD) : { KEEP(*(.init_array* .fini_array* .ctors* .dtors* .init .fini .preinit_array*)) }
+    .forbidden_rodata (NOLOAD) : { KEEP(*(.rodata .rodata.* .rodata1 .srdata .eh_frame* .gcc_except_table*)) }
 
     /DISCARD/ : {
         *(.reginfo) *(.MIPS.abiflags) *(.MIPS.options) *(.pdr) *(.mdebug.*)
