@@ -13,14 +13,7 @@ set(boot_sources
   ${REPO}/boot/payload_header.cpp
   ${REPO}/boot/kernel_decompress.cpp
   ${REPO}/boot/lzma_decoder.cpp)
-list(FILTER boot_sources INCLUDE REGEX ".*")
-set(existing)
-foreach(f ${boot_sources})
-  if(EXISTS ${f})
-    list(APPEND existing ${f})
-  endif()
-endforeach()
-add_library(boot_target OBJECT ${existing})
+add_library(boot_target OBJECT ${boot_sources})
 target_compile_options(boot_target PRIVATE ${LOADER_OPT})
 target_compile_definitions(boot_target PRIVATE _LZMA_PROB32)
 target_include_directories(boot_target PRIVATE ${LZMA_SDK_DIR})
