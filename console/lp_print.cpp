@@ -197,7 +197,7 @@ extern "C" void lp_Print(const char* format, const uint32_t* arguments)
         const char character = *conversion;
         NumberConversion number;
         if (character == '\0') {
-            // The format ended inside the specification: the next pass
+            // The format ended inside a conversion: the next pass
             // writes an empty run and closes the format.
             run = conversion;
             continue;
