@@ -3,7 +3,9 @@
 #include "image/memory_map.h"
 #include "image/tool_files.h"
 
+#include <array>
 #include <cstdlib>
+#include <thread>
 
 #include "LzmaEnc.h"
 
@@ -61,7 +63,10 @@ std::uint32_t packer_dictionary_size(std::size_t size)
     return size < minimum_dictionary ? minimum_dictionary : static_cast<std::uint32_t>(size);
 }
 
-PackResult pack_kernel(std::span<const std::uint8_t> kernel)
+namespace {
+
+// One encoding at the strongest settings but for the fast-bytes count.
+PackResult encode(std::span<const std::uint8_t> kernel, int fast_bytes)
 {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
@@ -73,7 +78,7 @@ PackResult pack_kernel(std::span<const std::uint8_t> kernel)
     props.algo = 1;          // normal (optimal parsing), not fast
     props.btMode = 1;        // binary-tree match finder
     props.numHashBytes = 4;  // bt4
-    props.fb = 273;          // longest match the format has
+    props.fb = fast_bytes;
     props.mc = 1u << 30;     // no cut on the match finder's search
     props.writeEndMark = 0;  // the header's size ends the stream
     props.numThreads = 1;
@@ -109,6 +114,34 @@ PackResult pack_kernel(std::span<const std::uint8_t> kernel)
     out.resize(payload_header_size + stream_size);
     result.payload = std::move(out);
     return result;
+}
+
+}  // namespace
+
+PackResult pack_kernel(std::span<const std::uint8_t> kernel)
+{
+    // The optimal parser's result moves unpredictably with the fast-bytes
+    // count (by about 0.1%, either way, from input to input), so a few counts
+    // are tried side by side and the smallest stream is kept; 273, the
+    // longest match, is among them.
+    std::array<PackResult, packer_fast_bytes.size()> results;
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < packer_fast_bytes.size(); ++i) {
+        workers.emplace_back([&, i] { results[i] = encode(kernel, packer_fast_bytes[i]); });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    PackResult* best = nullptr;
+    for (auto& r : results) {
+        if (!r.error.empty()) {
+            return std::move(r);
+        }
+        if (best == nullptr || r.payload.size() < best->payload.size()) {
+            best = &r;
+        }
+    }
+    return std::move(*best);
 }
 
 }  // namespace image

@@ -4,6 +4,7 @@
 // size in the header.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,6 +19,9 @@ inline constexpr std::size_t payload_header_size = 13;
 inline constexpr int packer_lc = 1;
 inline constexpr int packer_lp = 2;
 inline constexpr int packer_pb = 2;
+
+// Fast-bytes counts the packer tries, keeping the smallest stream.
+inline constexpr std::array<int, 4> packer_fast_bytes = {273, 256, 224, 192};
 
 // Why KERNEL cannot be packed (empty, ELF instead of a raw image, larger
 // than the kernel region), as one sentence; empty when it can.

@@ -113,6 +113,7 @@ struct Board::Impl {
 
   bool loaded = false, ran = false;
   uint32_t entry = 0;
+  uint32_t image_place = 0, image_size = 0;  // where load_elf put the segment
 
   // Run state.
   uint64_t instructions = 0;
@@ -303,7 +304,16 @@ struct Board::Impl {
     b->in_link = in_link;
     b->sample_sp = in_link && (f & CacheModel::sp_write);
     b->at_link_base |= in_link;
-    if (b->functions) b->functions->add(va, n);
+    if (b->functions) b->functions->add(b->symbol_address(va), n);
+  }
+
+  // Until execution reaches the link base, the start-up runs from wherever
+  // the boot firmware placed the image; a block there that the symbols know
+  // only at the link base is counted at its link address.
+  uint32_t symbol_address(uint32_t va) const {
+    if (at_link_base || va - image_place >= image_size || functions->covers(va)) return va;
+    const uint32_t linked = va - image_place + cfg.link_base;
+    return functions->covers(linked) ? linked : va;
   }
 
   static void on_write(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
@@ -589,6 +599,8 @@ void Board::load_elf(const std::string& path) {
   bytes.resize(seg->memsz, 0);
   write(place, bytes);
   set_entry(place + (elf.entry() - seg->vaddr));
+  impl_->image_place = place;
+  impl_->image_size = seg->memsz;
 }
 
 Report Board::run() {

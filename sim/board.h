@@ -64,7 +64,8 @@ struct BoardConfig {
   bool cache_model = true;
   bool stop_at_kernel = false;  // end the run at the kernel's first instruction
   uint32_t uart_busy_reads = 3;  // line-status reads showing bit 6 clear after each THR store
-  std::string symbols;  // symbolled ELF for per-function instruction counts (optional)
+  std::string symbols;  // symbolled ELF for per-function instruction counts (optional); the start-up
+                        // counts at its link addresses also while it runs from the placed image
   std::optional<std::vector<uint8_t>> expect_kernel;  // compared with the kernel region at kernel entry
   uint32_t kernel_address = 0x80001000;
   uint32_t link_base = 0x82000000;  // where the loader runs once it has moved itself

@@ -1,7 +1,8 @@
 // Instructions per function, from the function symbols of a symbolled ELF.
-// Blocks are attributed by the address they run at, so code that runs away
-// from its link address (the start-up before it has moved itself) counts as
-// "(outside symbols)".
+// Blocks are attributed by the address they are given; the board gives the
+// start-up's blocks, which run from the placed image before it has moved
+// itself, at their link addresses. Other code that runs away from its link
+// address counts as "(outside symbols)".
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ class FunctionCounts {
       outside_ += instructions;
   }
   std::map<std::string, uint64_t> totals() const;
+  // ADDRESS lies within the span of the symbols' code.
+  bool covers(uint32_t address) const { return address >= low_ && ((address - low_) >> 2) < per_word_.size(); }
 
   static constexpr const char* outside_name = "(outside symbols)";
 

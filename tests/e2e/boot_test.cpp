@@ -80,6 +80,15 @@ TEST(Boot, KernelEntryRegisters)
     EXPECT_EQ(k.gpr[ra], kKernelAddress + (b.symbol("run_address_probe") - b.symbol("startup")));
     EXPECT_EQ(k.status, kStatusForKernel);
     for (const auto& v : b.report.violations) ADD_FAILURE() << v;
+
+    // Up to the kernel every instruction is the loader's, the start-up's at
+    // its run address included: one pass of the copy loop per word.
+    const auto& counts = b.report.function_instructions;
+    EXPECT_EQ(counts.count("(outside symbols)"), 0u);
+    const std::uint64_t words = (b.symbol("loader_variables") - b.symbol("startup")) / 4;
+    ASSERT_EQ(counts.count("relocation_copy"), 1u);
+    EXPECT_GE(counts.at("relocation_copy"), 6 * words);
+    EXPECT_LT(counts.at("relocation_copy"), 6 * words + 8);
 }
 
 Bytes literal_stream(const Bytes& kernel)
