@@ -1,6 +1,9 @@
 #include "sim/function_counts.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
 #include <stdexcept>
 
 #include "sim/elf32.h"
@@ -11,6 +14,14 @@ namespace {
 // Code of a boot loader is small; a symbol file whose code spans more than this
 // is not what the counts are for.
 constexpr uint32_t max_span = 64u << 20;
+
+// C++ symbols are reported by their source names, as a debugger shows them.
+std::string readable_name(const std::string& symbol) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status),
+                                                   std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : symbol;
+}
 }  // namespace
 
 FunctionCounts::FunctionCounts(const std::string& elf_path) {
@@ -26,7 +37,7 @@ FunctionCounts::FunctionCounts(const std::string& elf_path) {
     if (s.name.empty() || (s.type != elf_stt_func && s.type != elf_stt_notype)) continue;
     if (s.shndx == 0 || s.shndx >= sections.size()) continue;  // undefined or absolute
     if (!(sections[s.shndx].flags & elf_shf_execinstr)) continue;
-    syms.push_back({s.value, s.size, s.type == elf_stt_func, s.name});
+    syms.push_back({s.value, s.size, s.type == elf_stt_func, readable_name(s.name)});
   }
   if (syms.empty()) throw std::runtime_error(elf_path + ": no function symbols");
   // One name per address: a function symbol beats a plain label.
