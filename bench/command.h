@@ -6,14 +6,6 @@
 
 namespace bench {
 
-struct CommandResult {
-    int status;          // exit status; -1 when the command did not exit normally
-    std::string output;  // standard output and error together
-};
-
-// Runs COMMAND through the shell and captures what it prints.
-CommandResult run(const std::string& command);
-
 // Runs COMMAND and throws with its output when it fails.
 std::string run_checked(const std::string& command);
 

@@ -29,13 +29,7 @@ TEST(PackKernelCommand, WritesThePayloadItDecodesTo)
     EXPECT_EQ(imagetest::directory_listing(dir.path()), "kernel.bin payload.lzma");
 }
 
-struct Refusal {
-    const char* name;
-    void (*make_input)(const std::filesystem::path& input);
-    const char* message;  // {} stands for the input's path
-};
-
-const Refusal refusals[] = {
+const imagetest::Refusal refusals[] = {
     {"missing", [](const std::filesystem::path&) {},
      "pack-kernel: cannot read '{}': No such file or directory\n"},
     {"unreadable", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
@@ -57,17 +51,7 @@ const Refusal refusals[] = {
 
 TEST(PackKernelCommand, RefusesBadInputAndLeavesNoFile)
 {
-    for (const auto& r : refusals) {
-        SCOPED_TRACE(r.name);
-        TempDir dir("pack-kernel-refusal");
-        const auto input = dir / "vmlinux";
-        r.make_input(input);
-        const std::string before = imagetest::directory_listing(dir.path());
-        auto run = imagetest::run_tool(PACK_KERNEL, input, dir / "payload.lzma");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, imagetest::with_path(r.message, input));
-        EXPECT_EQ(imagetest::directory_listing(dir.path()), before);
-    }
+    imagetest::expect_refusals(PACK_KERNEL, refusals, "pack-kernel-refusal", "vmlinux", "payload.lzma");
 }
 
 TEST(PackKernelCommand, UnwritableOutputLeavesNothing)

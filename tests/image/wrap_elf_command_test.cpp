@@ -66,13 +66,7 @@ TEST(WrapElfCommand, ReadelfListsTheSixSymbols)
     EXPECT_EQ(symbols, expected) << readelf.output;
 }
 
-struct Refusal {
-    const char* name;
-    void (*make_input)(const std::filesystem::path& input);
-    const char* message;  // {} stands for the input's path
-};
-
-const Refusal refusals[] = {
+const imagetest::Refusal refusals[] = {
     {"missing", [](const std::filesystem::path&) {},
      "wrap-elf: cannot read '{}': No such file or directory\n"},
     {"empty", [](const std::filesystem::path& p) { testsupport::write_file(p, {}); },
@@ -85,17 +79,7 @@ const Refusal refusals[] = {
 
 TEST(WrapElfCommand, RefusesBadInputAndLeavesNoFile)
 {
-    for (const auto& r : refusals) {
-        SCOPED_TRACE(r.name);
-        TempDir dir("wrap-elf-refusal");
-        const auto input = dir / "loader.bin";
-        r.make_input(input);
-        const std::string before = imagetest::directory_listing(dir.path());
-        auto run = imagetest::run_tool(WRAP_ELF, input, dir / "loader.elf");
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, imagetest::with_path(r.message, input));
-        EXPECT_EQ(imagetest::directory_listing(dir.path()), before);
-    }
+    imagetest::expect_refusals(WRAP_ELF, refusals, "wrap-elf-refusal", "loader.bin", "loader.elf");
 }
 
 TEST(WrapElfCommand, UnwritableOutputLeavesNothing)
