@@ -2,9 +2,11 @@
 # build as an external project; see README.md.
 BUILD   ?= build
 KERNEL  ?= $(BUILD)/target/probe.bin
+# Where `make image` writes the image.
+IMAGE_DIR ?= $(BUILD)
 JOBS    ?= $(shell nproc)
 
-.PHONY: all deps configure build image run test bench clean
+.PHONY: all deps configure build drop-image image run test bench clean
 
 all: build
 
@@ -20,19 +22,26 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # make image KERNEL=raw-kernel.bin   or   make image PAYLOAD=stream.lzma
-image: build
-ifdef PAYLOAD
-	image/link-image -o $(BUILD) -p $(PAYLOAD) -w $(BUILD)/bin/wrap-elf $(BUILD)/target/loader.o
+# (the default kernel is the probe kernel). The payload is checked before
+# anything is linked; a refused or failed build leaves no image behind.
+ifeq ($(origin PAYLOAD),undefined)
+image_args = -k "$(KERNEL)"
+else ifeq ($(origin KERNEL),file)
+image_args = -p "$(PAYLOAD)"
 else
-	$(BUILD)/bin/pack-kernel $(KERNEL) $(BUILD)/payload.lzma
-	image/link-image -o $(BUILD) -p $(BUILD)/payload.lzma -w $(BUILD)/bin/wrap-elf $(BUILD)/target/loader.o
+image_args = -k "$(KERNEL)" -p "$(PAYLOAD)"
 endif
-	@echo "image: $(BUILD)/loader.elf ($$(stat -c %s $(BUILD)/loader.bin) bytes of raw image)"
+
+drop-image:
+	@rm -f $(addprefix $(IMAGE_DIR)/,loader.bin loader.elf loader.sym.elf loader.map)
+
+image: drop-image build
+	image/make-image -b $(BUILD)/bin -t $(BUILD)/target -o $(IMAGE_DIR) $(image_args)
 
 run: deps image
 	$(BUILD)/bin/board-sim --symbols $(BUILD)/loader.sym.elf $(BUILD)/loader.elf
 
-test: build
+test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build

@@ -22,9 +22,6 @@ MESSAGE_TEXT const char msg_failed[] = "failed, ";
 MESSAGE_TEXT const char msg_data_error[] = "data error!\n";
 MESSAGE_TEXT const char msg_system_halted[] = "\nSystem halted!\n";
 
-// 9 values of lc, 5 of lp, 5 of pb.
-constexpr std::uint32_t property_combinations = 9 * 5 * 5;
-
 std::uint8_t* kernel_region()
 {
 #if defined(__mips__)
@@ -45,18 +42,15 @@ void store_in_order(std::uint32_t& word, std::uint32_t value)
 void lzma_properties_step(const std::uint8_t property_bytes[5])
 {
     const std::uint32_t d = property_bytes[0];
-    if (d >= property_combinations) {
+    if (d >= lzma_property_combinations) {
         console_printf(msg_bad_properties);
         console_printf(msg_system_halted);
         halt_loop();
     }
-    const std::uint32_t pb = d / 45;
-    const std::uint32_t r = d - 45 * pb;
-    const std::uint32_t lp = r / 9;
-    const std::uint32_t lc = r - 9 * lp;
-    store_in_order(decoder_pb, pb);
-    store_in_order(decoder_lp, lp);
-    store_in_order(decoder_lc, lc);
+    const LzmaParameters p = lzma_split_properties(d);
+    store_in_order(decoder_pb, p.pb);
+    store_in_order(decoder_lp, p.lp);
+    store_in_order(decoder_lc, p.lc);
 }
 
 void kernel_size_step()

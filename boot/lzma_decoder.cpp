@@ -22,15 +22,13 @@ constexpr std::uint32_t unbounded_dictionary = 0xFFFFFFFF;
 static_assert(KERNEL_REGION_LIMIT < unbounded_dictionary - 273, "output size must stay clear of the dictionary size");
 static_assert(sizeof(CLzmaProb) == sizeof(std::uint32_t), "the SDK must be built with 32-bit probabilities (_LZMA_PROB32)");
 
-}  // namespace
-
-DecodeResult lzma_decode(std::uint8_t* out, std::uint32_t out_size, const std::uint8_t* in, std::uint32_t in_size,
-                         unsigned lc, unsigned lp, unsigned pb, std::uint32_t* probabilities)
+// The decoding itself, leaving DECODER as it ended.
+DecodeResult decode(CLzmaDec& decoder, std::uint8_t* out, std::uint32_t out_size, const std::uint8_t* in,
+                    std::uint32_t in_size, unsigned lc, unsigned lp, unsigned pb, std::uint32_t* probabilities)
 {
     // The dictionary interface with the output as the dictionary: no buffer,
     // no allocation, and the SDK's ring arithmetic never wraps because no
     // distance exceeds the bytes produced.
-    CLzmaDec decoder;
     decoder.prop.lc = lc;
     decoder.prop.lp = lp;
     decoder.prop.pb = pb;
@@ -65,16 +63,38 @@ DecodeResult lzma_decode(std::uint8_t* out, std::uint32_t out_size, const std::u
     const SRes result = LzmaDec_DecodeToDic(&decoder, out_size, in + start_bytes, &stream_size, LZMA_FINISH_ANY, &status);
 
     // An end marker is a success: the SDK's own verdict then rests on the
-    // final code value, which is no test of the stream.
-    if (decoder.remainLen == end_marker_seen) {
-        return DecodeResult::ok;
-    }
-    // Otherwise only the full output counts. Every other ending leaves it
-    // short: a data error stops before the symbol's bytes are written, and so
-    // does the SDK's call for more input, which comes whenever a byte is
-    // needed past the input's end (for the final normalisation too).
-    if (result != SZ_OK || decoder.dicPos != out_size) {
+    // final code value, which is no test of the stream. Otherwise only the
+    // full output counts. Every other ending leaves it short: a data error
+    // stops before the symbol's bytes are written, and so does the SDK's call
+    // for more input, which comes whenever a byte is needed past the input's
+    // end (for the final normalisation too).
+    if (decoder.remainLen != end_marker_seen && (result != SZ_OK || decoder.dicPos != out_size)) {
         return DecodeResult::data_error;
     }
     return DecodeResult::ok;
 }
+
+}  // namespace
+
+DecodeResult lzma_decode(std::uint8_t* out, std::uint32_t out_size, const std::uint8_t* in, std::uint32_t in_size,
+                         unsigned lc, unsigned lp, unsigned pb, std::uint32_t* probabilities)
+{
+    CLzmaDec decoder;
+    return decode(decoder, out, out_size, in, in_size, lc, lp, pb, probabilities);
+}
+
+#if !defined(__mips__)
+DecodeResult lzma_decode(std::uint8_t* out, std::uint32_t out_size, const std::uint8_t* in, std::uint32_t in_size,
+                         unsigned lc, unsigned lp, unsigned pb, std::uint32_t* probabilities, DecodeEnd& end)
+{
+    CLzmaDec decoder;
+    const DecodeResult result = decode(decoder, out, out_size, in, in_size, lc, lp, pb, probabilities);
+    // Both successful endings leave the code as the final normalisation made it.
+    if (result == DecodeResult::ok) {
+        end.produced = static_cast<std::uint32_t>(decoder.dicPos);
+        end.end_marker = decoder.remainLen == end_marker_seen;
+        end.final_code = decoder.code;
+    }
+    return result;
+}
+#endif

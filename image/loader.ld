@@ -6,7 +6,9 @@
  *
  * Raw image: code (startup at offset 0), then the message texts, then the
  * payload up to the image's last byte. Anything else that shows up in an
- * allocated section fails the link with a message.
+ * allocated section fails the link with a message: the sections named below
+ * through their assertions, every section this script does not name through
+ * the linker's orphan handling (link-image links with --orphan-handling=error).
  */
 #include "memory_map.h"
 

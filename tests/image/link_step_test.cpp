@@ -162,16 +162,27 @@ TEST(LinkStep, RawImageIsCodeThenPaddedTextsThenPayload)
 
 TEST(LinkStep, RefusesWhatTheImageMustNotHold)
 {
-    const struct { const char* fixture; const char* message; } cases[] = {
-        {"image_fixture_writable", "loader link: writable data (.data/.sdata/.got) is not allowed in the image"},
-        {"image_fixture_literal",
+    // The orphan fixtures hold the start-up themselves and use their section
+    // from it, so that section garbage collection keeps it.
+    const struct { const char* fixture; bool own_startup; const char* message; } cases[] = {
+        {"image_fixture_writable", false, "loader link: writable data (.data/.sdata/.got) is not allowed in the image"},
+        {"image_fixture_literal", false,
          "loader link: read-only data other than message texts (.rodata.messages) is not allowed"},
+        {"image_fixture_zero_data", false,
+         "loader link: zero-initialised data (.bss/.sbss/common) is not allowed in the image"},
+        {"image_fixture_constructor", false,
+         "loader link: constructor or destructor tables are not allowed in the image"},
+        {"image_fixture_orphan_rodata", true, "unplaced orphan section `.mytable'"},
+        {"image_fixture_orphan_data", true, "unplaced orphan section `.mydata'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
+        std::vector<std::filesystem::path> objects = {target_object(c.fixture)};
+        if (!c.own_startup) {
+            objects.insert(objects.begin(), target_object("image_fixture_entry"));
+        }
         TempDir dir("link-refused");
-        auto run = testsupport::try_link_image(dir.path(), payload_of(64),
-                                               {target_object("image_fixture_entry"), target_object(c.fixture)});
+        auto run = testsupport::try_link_image(dir.path(), payload_of(64), objects);
         EXPECT_NE(run.status, 0);
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_EQ(imagetest::directory_listing(dir.path()), "payload.bin");
