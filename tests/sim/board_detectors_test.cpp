@@ -36,6 +36,8 @@ const Case cases[] = {
     {"uart_cached_window", Outcome::halt, "halt_here", "device store to 0x9e000c00 through the cached window"},
     {"uart_cached_load", Outcome::halt, "halt_here", "device load from 0x9e000c14 through the cached window"},
     {"uart_not_a_device", Outcome::fault, "not_a_device", nullptr},
+    // stray input shows data ready: the whole-word wait never ends
+    {"uart_whole_word", Outcome::budget, nullptr, nullptr, "", 100000},
     // caches: code copied to 0x80100000 and run there
     {"copy_clean", Outcome::halt, "halt_here", nullptr},
     {"copy_twice", Outcome::halt, "halt_here", nullptr},
@@ -126,6 +128,24 @@ TEST(BoardDetectors, UartStoresRecordTheWaitsAroundThem) {
   ASSERT_EQ(late.uart_stores.size(), 3u);
   EXPECT_EQ(late.uart_stores[2].idle_reads_after, 0u);
   EXPECT_EQ(late.uart_stores[0].busy_reads_after, 3u);  // the next store's wait
+}
+
+TEST(BoardDetectors, WholeWordStatusWaitHangsOnlyOnStrayInput) {
+  sim::BoardConfig cfg;
+  cfg.budget = 100000;
+  const auto hung = run_fixture("uart_whole_word", cfg);
+  EXPECT_EQ(hung.outcome, Outcome::budget) << hung.detail;
+  EXPECT_TRUE(hung.uart_stores.empty());
+  // The first byte arrives after its read count: the wait before it passes.
+  cfg.uart_input_after_reads = 4;
+  const auto late = run_fixture("uart_whole_word", cfg);
+  EXPECT_EQ(late.outcome, Outcome::budget) << late.detail;
+  EXPECT_EQ(late.console, "o");
+  cfg.uart_input_after_reads.reset();
+  const auto quiet = run_fixture("uart_whole_word", cfg);
+  EXPECT_EQ(quiet.outcome, Outcome::halt) << quiet.detail;
+  EXPECT_EQ(quiet.console, "ok\n");
+  EXPECT_EQ(quiet.violations, std::vector<std::string>{});
 }
 
 TEST(BoardDetectors, CacheTraceHoldsEveryOperationInOrder) {
