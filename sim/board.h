@@ -20,11 +20,11 @@
 //   (CP0 Count does not run in the emulator, so character time is counted in
 //   polls); busy reads show bit 5 without bit 6, idle ones both. Stray input
 //   arrives on the receive side after uart_input_after_reads reads, and a
-//   second byte a character time later: data ready (bit 0) from then on,
-//   overrun (bit 1) on the next read. Any other UART register, a
-//   store while busy, a non-word access, a device access through the cached
-//   window, and reaching kernel entry or a halt before the last character has
-//   been seen to leave the line are violations (sim/uart.h).
+//   second byte a character time later: data ready (bit 0) from the first
+//   on, overrun (bit 1) on the one read after the second. Any other UART
+//   register, a store while busy, a non-word access, a device access through
+//   the cached window, and reaching kernel entry or a halt before the last
+//   character has been seen to leave the line are violations (sim/uart.h).
 // - Caches: 32-byte lines. A store through the cached window makes its line
 //   dirty in the data cache and stale for instruction fetch; op 0x15 cleans
 //   the data line, op 0x10 makes the instruction line fresh. Fetching from a

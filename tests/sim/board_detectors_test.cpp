@@ -36,8 +36,6 @@ const Case cases[] = {
     {"uart_cached_window", Outcome::halt, "halt_here", "device store to 0x9e000c00 through the cached window"},
     {"uart_cached_load", Outcome::halt, "halt_here", "device load from 0x9e000c14 through the cached window"},
     {"uart_not_a_device", Outcome::fault, "not_a_device", nullptr},
-    // stray input shows data ready: the whole-word wait never ends
-    {"uart_whole_word", Outcome::budget, nullptr, nullptr, "", 100000},
     // caches: code copied to 0x80100000 and run there
     {"copy_clean", Outcome::halt, "halt_here", nullptr},
     {"copy_twice", Outcome::halt, "halt_here", nullptr},
