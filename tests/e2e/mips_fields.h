@@ -18,7 +18,8 @@ inline std::int32_t offset(std::uint32_t w) { return static_cast<std::int16_t>(w
 constexpr unsigned zero = 0, ra = 31;
 
 // Coprocessor 0: mfc0/mtc0 (rs 0/4), mfhc0/mthc0 (2/6), di/ei (11), and the
-// CO group (TLB, eret, deret, wait).
+// CO group (TLB, eret, deret, wait). Anything there but the two reads counts
+// as a write: each of the others changes CP0 or processor state.
 inline bool is_cp0(std::uint32_t w) { return opcode(w) == 0x10; }
 inline bool is_mfc0(std::uint32_t w) { return is_cp0(w) && rs(w) == 0; }
 inline bool is_mtc0(std::uint32_t w) { return is_cp0(w) && rs(w) == 4; }
