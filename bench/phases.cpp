@@ -99,7 +99,6 @@ Phase phase_of(const std::string& symbol)
         {"format_number", Phase::console},
         {"number_field_length", Phase::console},
         {"fatal_stop", Phase::console},
-        {"reverse", Phase::console},
         {"is_digit", Phase::console},
         {"uart_register", Phase::console},
         {"uart_register_address", Phase::console},

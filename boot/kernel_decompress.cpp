@@ -1,9 +1,9 @@
 #include "boot/kernel_decompress.h"
 
-#include "boot/halt.h"
 #include "boot/loader_variables.h"
 #include "boot/lzma_decoder.h"
 #include "console/console.h"
+#include "cpu/halt.h"
 #include "image/link_constants.h"
 #include "image/memory_map.h"
 #include "image/message_text.h"

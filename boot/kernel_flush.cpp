@@ -1,6 +1,6 @@
 #include "boot/kernel_flush.h"
 
-#include "boot/mips_cpu.h"
+#include "cpu/mips_cpu.h"
 #include "image/memory_map.h"
 
 void flush_kernel_region(std::uint32_t address, std::uint32_t size)

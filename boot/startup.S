@@ -9,7 +9,7 @@
  * are used. Everything before the final jump is PC-relative or an absolute
  * link address used as data, so it works at any run address.
  */
-#include "boot/mips_cpu.h"
+#include "cpu/mips_cpu.h"
 #include "image/memory_map.h"
 
     .set    noreorder

@@ -8,7 +8,6 @@ set(boot_sources
   ${REPO}/boot/boot_sequence.cpp
   ${REPO}/boot/boot_messages.cpp
   ${REPO}/boot/kernel_flush.cpp
-  ${REPO}/boot/halt_loop.cpp
   ${REPO}/boot/memory_ops.cpp
   ${REPO}/boot/payload_header.cpp
   ${REPO}/boot/kernel_decompress.cpp
@@ -24,4 +23,4 @@ target_compile_options(lzma_sdk_target PRIVATE ${DECODER_OPT})
 target_compile_definitions(lzma_sdk_target PRIVATE _LZMA_PROB32)
 
 relocatable(startup boot_startup)
-relocatable(loader boot_startup console_target boot_target lzma_sdk_target)
+relocatable(loader boot_startup cpu_target console_target boot_target lzma_sdk_target)

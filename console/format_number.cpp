@@ -1,20 +1,5 @@
 #include "console/format_number.h"
 
-namespace {
-
-void reverse(char* buffer, int32_t low, int32_t high)
-{
-    while (low < high) {
-        const char byte = buffer[low];
-        buffer[low] = buffer[high];
-        buffer[high] = byte;
-        ++low;
-        --high;
-    }
-}
-
-}  // namespace
-
 extern "C" int32_t format_number(char* buffer, uint32_t value, uint32_t base,
                                       uint32_t negative, int32_t width,
                                       uint32_t left_adjust, uint32_t pad,
@@ -36,11 +21,13 @@ extern "C" int32_t format_number(char* buffer, uint32_t value, uint32_t base,
     const int32_t length = n < width ? width : n;
     const char pad_byte = static_cast<char>(pad & 0xFF);
 
+    // The part of the field the reversal puts in order: 0 to last.
+    int32_t last = length - 1;
     if (left_adjust != 0) {
         for (int32_t i = n; i < length; ++i) {
             buffer[i] = ' ';
         }
-        reverse(buffer, 0, n - 1);
+        last = n - 1;  // the blanks stay at the end
     } else if (negative != 0 && pad_byte == '0') {
         // Zero fill goes between the sign and the digits: the '-' moves to
         // the far end, which the reversal turns into the first byte.
@@ -48,12 +35,17 @@ extern "C" int32_t format_number(char* buffer, uint32_t value, uint32_t base,
             buffer[i] = '0';
         }
         buffer[length - 1] = '-';
-        reverse(buffer, 0, length - 1);
     } else {
         for (int32_t i = n; i < length; ++i) {
             buffer[i] = pad_byte;
         }
-        reverse(buffer, 0, length - 1);
+    }
+    // One reversal in place, written here rather than as a helper: the
+    // formatter calls no other routine.
+    for (int32_t low = 0, high = last; low < high; ++low, --high) {
+        const char byte = buffer[low];
+        buffer[low] = buffer[high];
+        buffer[high] = byte;
     }
     return length;
 }

@@ -1,10 +1,10 @@
 #include "console/lp_print.h"
 
-#include "boot/halt.h"
 #include "console/console_texts.h"
 #include "console/console_write.h"
 #include "console/format_number.h"
 #include "console/number_field_length.h"
+#include "cpu/halt.h"
 
 namespace {
 

@@ -140,7 +140,7 @@ struct Board::Impl {
   explicit Impl(BoardConfig c)
       : cfg(std::move(c)),
         ram_bytes(ram_size(cfg.ram_mib)),
-        uart(cfg.uart_busy_reads, violations),
+        uart(cfg.uart_busy_reads, cfg.uart_input_after_reads, violations),
         cache(ram_bytes) {}
 
   ~Impl() {

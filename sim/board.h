@@ -18,10 +18,13 @@
 //   reads that showed busy and idle after it. The line is busy for
 //   uart_busy_reads line-status reads after each store, and at power-on
 //   (CP0 Count does not run in the emulator, so character time is counted in
-//   polls); busy reads show 0x20, idle ones 0x60. Any other UART register, a
-//   store while busy, a non-word access, a device access through the cached
-//   window, and reaching kernel entry or a halt before the last character has
-//   been seen to leave the line are violations (sim/uart.h).
+//   polls); busy reads show bit 5 without bit 6, idle ones both. Stray input
+//   arrives on the receive side after uart_input_after_reads reads, and a
+//   second byte a character time later: data ready (bit 0) from the first
+//   on, overrun (bit 1) on the one read after the second. Any other UART
+//   register, a store while busy, a non-word access, a device access through
+//   the cached window, and reaching kernel entry or a halt before the last
+//   character has been seen to leave the line are violations (sim/uart.h).
 // - Caches: 32-byte lines. A store through the cached window makes its line
 //   dirty in the data cache and stale for instruction fetch; op 0x15 cleans
 //   the data line, op 0x10 makes the instruction line fresh. Fetching from a
@@ -64,6 +67,10 @@ struct BoardConfig {
   bool cache_model = true;
   bool stop_at_kernel = false;  // end the run at the kernel's first instruction
   uint32_t uart_busy_reads = 3;  // line-status reads showing bit 6 clear after each THR store
+  // Line-status reads before a stray byte arrives on the receive side (early
+  // in every run by default, as stray input can on a real line); none: no
+  // input at all.
+  std::optional<uint32_t> uart_input_after_reads = 1;
   std::string symbols;  // symbolled ELF for per-function instruction counts (optional); the start-up
                         // counts at its link addresses also while it runs from the placed image
   std::optional<std::vector<uint8_t>> expect_kernel;  // compared with the kernel region at kernel entry

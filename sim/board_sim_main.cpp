@@ -31,6 +31,10 @@ const char* const usage =
     "  --stop-at-kernel             end the run at the kernel's first instruction\n"
     "  --no-cache-model             run without the cache coherence model (faster)\n"
     "  --uart-busy-reads N          line-status reads per character time (default 3)\n"
+    "  --uart-input-after N         line-status reads before a stray byte arrives on the\n"
+    "                               receive side, a second one a character time later\n"
+    "                               (default 1)\n"
+    "  --no-uart-input              no stray input: the receive line stays quiet\n"
     "  --report FILE                write the JSON report to FILE\n"
     "numbers are decimal or 0x-hex\n";
 
@@ -126,6 +130,10 @@ int run(int argc, char** argv) {
       cfg.cache_model = false;
     else if (a == "--uart-busy-reads")
       cfg.uart_busy_reads = uint32_t(number(a, value(), 0xFFFFFFFF));
+    else if (a == "--uart-input-after")
+      cfg.uart_input_after_reads = uint32_t(number(a, value(), 0xFFFFFFFF));
+    else if (a == "--no-uart-input")
+      cfg.uart_input_after_reads.reset();
     else if (a == "--report")
       report_path = value();
     else if (a == "--help" || a == "-h") {

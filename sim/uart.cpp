@@ -19,8 +19,20 @@ const char* uart_register_name(uint32_t offset) {
 
 }  // namespace
 
-Uart::Uart(uint32_t busy_reads, Violations& violations)
-    : busy_reads_(busy_reads), violations_(violations), busy_left_(busy_reads) {}
+Uart::Uart(uint32_t busy_reads, std::optional<uint32_t> input_after_reads, Violations& violations)
+    : busy_reads_(busy_reads), input_after_(input_after_reads), violations_(violations), busy_left_(busy_reads) {}
+
+uint32_t Uart::receive_status() {
+  const uint64_t before = reads_++;
+  if (!input_after_) return 0;
+  // The second byte follows the first by one character time, the line's
+  // speed being the same both ways.
+  const uint64_t first = *input_after_, second = first + busy_reads_;
+  if (before < first) return 0;
+  if (before < second || overrun_shown_) return lsr_data_ready;
+  overrun_shown_ = true;
+  return lsr_data_ready | lsr_overrun;
+}
 
 uint32_t Uart::load(uint32_t offset, unsigned size, uint32_t where) {
   if (offset != lsr_offset) {
@@ -40,7 +52,7 @@ uint32_t Uart::load(uint32_t offset, unsigned size, uint32_t where) {
   } else {
     (busy ? stores_.back().busy_reads_after : stores_.back().idle_reads_after) += 1;
   }
-  return busy ? lsr_busy : lsr_idle;
+  return (busy ? lsr_thr_empty : lsr_thr_empty | lsr_transmitter_empty) | receive_status();
 }
 
 void Uart::store(uint32_t offset, unsigned size, uint32_t value, uint32_t where) {

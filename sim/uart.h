@@ -3,15 +3,25 @@
 // holding register (stores) and the line status register (loads) may be
 // touched; anything else is a violation.
 //
-// Character time: after each store the transmitter stays busy for a number of
-// line-status reads (the emulator's Count does not run, so time is counted in
-// polls). While busy the status shows holding-register-empty (bit 5) but not
-// transmitter-empty (bit 6), so a writer that polls the wrong bit stores while
-// the line is busy. At power-on the boot firmware's last character is still
-// going out: the first reads show busy too.
+// Time is counted in line-status reads (the emulator's Count does not run).
+// Character time: after each store the transmitter stays busy for a number
+// of reads. While busy the status shows holding-register-empty (bit 5) but
+// not transmitter-empty (bit 6), so a writer that polls the wrong bit stores
+// while the line is busy. At power-on the boot firmware's last character is
+// still going out: the first reads show busy too.
+//
+// Receive side: a real line also carries stray input (a key pressed at the
+// console, noise at power-on), and the status word shows it. When input is
+// on, a byte arrives after a given number of reads and a second one a
+// character time later. Data ready (bit 0) stays set from the first on,
+// because the loader never reads the receive register; overrun (bit 1) is
+// shown by the first read after the second byte, which clears it, as on a
+// 16550. A writer that compares the whole word instead of testing bit 6 then
+// never sees the value it waits for.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +35,15 @@ class Uart {
   static constexpr uint32_t thr_offset = 0x00;
   static constexpr uint32_t lsr_offset = 0x14;
   static constexpr uint32_t register_block = 0x100;  // offsets 0x00..0xFF belong to the UART
-  static constexpr uint32_t lsr_busy = 0x20;          // THRE set, TEMT clear
-  static constexpr uint32_t lsr_idle = 0x60;          // THRE and TEMT set
+  // Line status bits.
+  static constexpr uint32_t lsr_data_ready = 0x01;
+  static constexpr uint32_t lsr_overrun = 0x02;
+  static constexpr uint32_t lsr_thr_empty = 0x20;
+  static constexpr uint32_t lsr_transmitter_empty = 0x40;  // holding and shift register
 
-  Uart(uint32_t busy_reads, Violations& violations);
+  // input_after_reads: reads before the first stray byte arrives; none: the
+  // receive line stays quiet.
+  Uart(uint32_t busy_reads, std::optional<uint32_t> input_after_reads, Violations& violations);
 
   // offset is relative to the UART's base; where = how the board names the
   // place of the access (the current block) in a message.
@@ -45,9 +60,14 @@ class Uart {
   uint32_t idle_reads_before_first_store() const { return idle_before_; }
 
  private:
+  uint32_t receive_status();  // bits 0 and 1 for the read being made
+
   uint32_t busy_reads_;
+  std::optional<uint32_t> input_after_;
   Violations& violations_;
   uint32_t busy_left_;
+  uint64_t reads_ = 0;          // line-status reads so far
+  bool overrun_shown_ = false;  // a read has reported (and so cleared) the overrun
   std::string console_;
   std::vector<UartStore> stores_;
   uint32_t busy_before_ = 0, idle_before_ = 0;

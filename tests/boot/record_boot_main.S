@@ -3,7 +3,7 @@
  * start-up left, then stops in a halt loop. Uses only $at (a start-up
  * temporary) before everything is saved.
  */
-#include "boot/mips_cpu.h"
+#include "cpu/mips_cpu.h"
 #include "tests/boot/boot_record.h"
 
     .set    noreorder

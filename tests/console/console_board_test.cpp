@@ -38,12 +38,19 @@ struct BoardRun {
     sim::Report report;
 };
 
-BoardRun boot(std::uint32_t a0)
+// The board every run here uses; stray input arrives on the receive side
+// early, as the board does by default.
+sim::BoardConfig board_config()
 {
     sim::BoardConfig config;
-    config.args[0] = a0;
     config.uart_busy_reads = busy_reads;
     config.budget = 20'000'000;
+    return config;
+}
+
+BoardRun boot(std::uint32_t a0, sim::BoardConfig config = board_config())
+{
+    config.args[0] = a0;
     BoardRun run{std::make_unique<sim::Board>(config), {}};
     run.board->load_elf(fixture_image().elf.string());
     run.report = run.board->run();
@@ -112,6 +119,26 @@ TEST(ConsoleOnBoard, PrintsThroughTheUartAsSignExtendedWords)
     EXPECT_EQ(*(ff + 2), 0x0000000Au);
     EXPECT_EQ(*(ff + 3), 0x0000000Du);
 
+}
+
+// The writer tests bit 6 alone. On the same board a writer that waits for
+// the whole status word to read 0x60 never stores: data ready is set.
+TEST(ConsoleOnBoard, StrayInputOnTheLineStopsAWholeWordWaitButNotTheWriter)
+{
+    const sim::BoardConfig config = board_config();
+    ASSERT_TRUE(config.uart_input_after_reads.has_value());
+    const std::string whole_word = std::string(TARGET_BUILD_DIR) + "/sim-fixtures/uart_whole_word.elf";
+    sim::Board fixture(config);
+    fixture.load_elf(whole_word);
+    const sim::Report hung = fixture.run();
+    EXPECT_EQ(hung.outcome, sim::Outcome::budget) << hung.detail;
+    EXPECT_TRUE(hung.uart_stores.empty());
+
+    const BoardRun run = boot(0, config);
+    EXPECT_EQ(run.report.outcome, sim::Outcome::halt) << run.report.detail;
+    EXPECT_TRUE(run.report.violations.empty()) << run.report.violations.front();
+    EXPECT_EQ(run.report.console, printed_lines);
+    expect_both_waits(run.report.uart_stores);
 }
 
 TEST(ConsoleOnBoard, FiveArgumentWordsFormOneArrayInTheCallersFrame)

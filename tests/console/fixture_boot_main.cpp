@@ -1,8 +1,8 @@
 // Target fixture: a boot_main that prints through console_printf on the real
 // UART path, then halts. Linked behind the real start-up, which enters it with
 // the boot firmware's a0 untouched; a0 picks the run (fixture_modes.h).
-#include "boot/halt.h"
 #include "console/console.h"
+#include "cpu/halt.h"
 #include "image/message_text.h"
 #include "tests/console/fixture_modes.h"
 

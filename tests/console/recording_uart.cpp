@@ -1,7 +1,7 @@
 #include "tests/console/recording_uart.h"
 
-#include "boot/halt.h"
 #include "console/uart_put_byte.h"
+#include "cpu/halt.h"
 
 namespace console_test {
 namespace {

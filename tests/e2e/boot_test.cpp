@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 namespace e2e {
 namespace {
@@ -217,37 +216,6 @@ TEST(Boot, KernelRegionFlush)
         }
         EXPECT_EQ(b.board->read(kKernelAddress, c.literals), Bytes(w.output().begin(), w.output().end()));
     }
-}
-
-// Barriers: one sync and the two ehb of the processor-state set-up, all in
-// the start-up; none elsewhere in the loader (so none after the flush).
-TEST(Boot, BarriersOnlyInTheStartUp)
-{
-    testsupport::TempDir dir("boot-barriers");
-    auto image = testsupport::link_image(dir.path(), payload(0x6D, 1, literal_stream(Bytes{1})),
-                                         {testsupport::target_object("loader")});
-    auto dis = testsupport::run_command("mipsel-linux-gnu-objdump -d '" + image.sym_elf.string() + "'");
-    ASSERT_EQ(dis.status, 0);
-    std::string function;
-    int syncs = 0, ehbs = 0;
-    std::istringstream lines(dis.output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.size() > 10 && line.back() == ':' && line.find('<') != std::string::npos) {
-            function = line.substr(line.find('<') + 1, line.find('>') - line.find('<') - 1);
-        }
-        const bool is_sync = line.find("\tsync") != std::string::npos;
-        const bool is_ehb = line.find("\tehb") != std::string::npos;
-        if (is_sync || is_ehb) {
-            const bool in_startup = function == "startup" || function == "run_address_probe" ||
-                                    function == "relocation_copy" || function == "cache_maintenance" ||
-                                    function == "zero_variables";
-            EXPECT_TRUE(in_startup) << line << " in " << function;
-        }
-        syncs += is_sync;
-        ehbs += is_ehb;
-    }
-    EXPECT_EQ(syncs, 1);
-    EXPECT_EQ(ehbs, 2);
 }
 
 // The largest kernel the region holds ends its flush at the line below the

@@ -1,7 +1,7 @@
 #include "tests/lzma/host_console.h"
 
-#include "boot/halt.h"
 #include "console/console.h"
+#include "cpu/halt.h"
 
 namespace lzmatest {
 

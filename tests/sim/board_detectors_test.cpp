@@ -128,6 +128,24 @@ TEST(BoardDetectors, UartStoresRecordTheWaitsAroundThem) {
   EXPECT_EQ(late.uart_stores[0].busy_reads_after, 3u);  // the next store's wait
 }
 
+TEST(BoardDetectors, WholeWordStatusWaitHangsOnlyOnStrayInput) {
+  sim::BoardConfig cfg;
+  cfg.budget = 100000;
+  const auto hung = run_fixture("uart_whole_word", cfg);
+  EXPECT_EQ(hung.outcome, Outcome::budget) << hung.detail;
+  EXPECT_TRUE(hung.uart_stores.empty());
+  // The first byte arrives after its read count: the wait before it passes.
+  cfg.uart_input_after_reads = 4;
+  const auto late = run_fixture("uart_whole_word", cfg);
+  EXPECT_EQ(late.outcome, Outcome::budget) << late.detail;
+  EXPECT_EQ(late.console, "o");
+  cfg.uart_input_after_reads.reset();
+  const auto quiet = run_fixture("uart_whole_word", cfg);
+  EXPECT_EQ(quiet.outcome, Outcome::halt) << quiet.detail;
+  EXPECT_EQ(quiet.console, "ok\n");
+  EXPECT_EQ(quiet.violations, std::vector<std::string>{});
+}
+
 TEST(BoardDetectors, CacheTraceHoldsEveryOperationInOrder) {
   const std::string elf = fixture("copy_clean");
   const auto r = run_fixture("copy_clean");

@@ -44,6 +44,9 @@ TEST(BoardSimCli, EveryOtherEndExitsNonZeroAndSaysWhy) {
       {simtest::fixture("fault_break"), "outcome fault at"},
       {"--budget 1000 " + simtest::fixture("loop_forever"), "outcome budget at"},
       {"--ram 16 " + simtest::fixture("fault_load_ram_end"), "outcome fault at"},
+      {"--budget 100000 " + simtest::fixture("uart_whole_word"), "outcome budget at"},
+      {"--budget 100000 --no-uart-input " + simtest::fixture("uart_whole_word"), "outcome halt at"},
+      {"--budget 100000 --uart-input-after 100 " + simtest::fixture("uart_whole_word"), "outcome halt at"},
   };
   for (const auto& c : cases) {
     const auto r = run_command(board_sim(c.args));
@@ -85,7 +88,7 @@ TEST(BoardSimCli, ExpectKernelAndLoadAt) {
 TEST(BoardSimCli, BadCommandLinesExitTwo) {
   for (const std::string& args : {std::string(""), std::string("--a4 1 x.elf"), std::string("--a0 12z x.elf"),
                                  std::string("--a0 0x100000000 x.elf"), std::string("--budget -5 x.elf"),
-                                 std::string("--ram"), std::string("/nonexistent.elf"),
+                                 std::string("--ram"), std::string("/nonexistent.elf"), std::string("--uart-input-after -1 x.elf"),
                                  std::string("--ram 0 ") + simtest::fixture("halt")}) {
     const auto r = run_command(board_sim(args));
     EXPECT_EQ(r.status, 2) << args << "\n" << r.output;

@@ -33,6 +33,7 @@ sim_fixture(uart_byte_store uart.S DEFINES BYTE_STORE)
 sim_fixture(uart_cached_window uart.S DEFINES CACHED_WINDOW)
 sim_fixture(uart_cached_load uart.S DEFINES CACHED_LOAD)
 sim_fixture(uart_not_a_device uart.S DEFINES NOT_A_DEVICE)
+sim_fixture(uart_whole_word uart.S DEFINES WHOLE_WORD)
 
 sim_fixture(copy_clean copy_exec.S)
 sim_fixture(copy_no_writeback copy_exec.S DEFINES NO_WRITEBACK)

@@ -3,8 +3,8 @@
  * named after the operation: assembler macros for the start-up, inline
  * functions for C++. Nothing else in the loader issues these instructions.
  */
-#ifndef QUORVIK_BOOT_MIPS_CPU_H
-#define QUORVIK_BOOT_MIPS_CPU_H
+#ifndef QUORVIK_CPU_MIPS_CPU_H
+#define QUORVIK_CPU_MIPS_CPU_H
 
 /* CP0 registers (number, select 0). */
 #define CP0_WATCHLO 18

@@ -1,4 +1,4 @@
-#include "boot/halt.h"
+#include "cpu/halt.h"
 
 extern "C" [[noreturn]] void halt_loop()
 {
