@@ -54,6 +54,9 @@
 
 namespace sim {
 
+// RAM must end below the device page.
+inline constexpr uint32_t max_ram_mib = 448;
+
 struct BoardConfig {
   uint32_t ram_mib = 256;
   // a0..a3 as the boot firmware hands them to the image.

@@ -141,7 +141,8 @@ void expect_output_path_table(const OutputTool& tool)
         tool.make_input(input);
         const fs::path output = row.make(dir.path(), input);
         Snapshot before = snapshot(dir.path());
-        const auto run = run_command((row.plain_user ? as_plain_user() : "") + tool.command(input, output));
+        const std::string command = tool.command(input, output);
+        const auto run = run_command(row.plain_user ? as_plain_user(command) : command);
         Snapshot after = snapshot(dir.path());
         if (row.message != nullptr) {
             EXPECT_EQ(run.status, tool.refusal_status) << run.output;

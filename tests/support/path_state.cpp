@@ -75,9 +75,16 @@ bool running_as_root()
     return ::geteuid() == 0;
 }
 
-std::string as_plain_user()
+std::string as_plain_user(const std::string& command)
 {
-    return running_as_root() ? "setpriv --reuid=65534 --regid=65534 --clear-groups -- " : "";
+    if (!running_as_root()) {
+        return command;
+    }
+    std::string quoted = "'";
+    for (char c : command) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups -- sh -c " + quoted + "'";
 }
 
 void make_fifo(const fs::path& path)

@@ -32,9 +32,9 @@ Snapshot snapshot(const std::filesystem::path& dir);
 
 bool running_as_root();
 
-// Put before a command line: runs it as a user who has only the file
-// permissions (nobody) when the tests run as root, who may write any file.
-std::string as_plain_user();
+// COMMAND run as a user who has only the file permissions (nobody) when the
+// tests run as root, who may write any file; COMMAND itself otherwise.
+std::string as_plain_user(const std::string& command);
 
 void make_fifo(const std::filesystem::path& path);
 void make_socket(const std::filesystem::path& path);
