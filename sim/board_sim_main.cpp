@@ -25,7 +25,10 @@ const std::string usage =
     "  --a0 V --a1 V --a2 V --a3 V  the boot firmware's argument words\n"
     "  --status V                   CP0 Status at entry\n"
     "  --ram MIB                    RAM size (default 256)\n"
-    "  --budget N                   instruction budget\n"
+    "  --budget N                   instruction budget; the default, " + std::to_string(sim::default_budget) +
+    ", is a boot of\n"
+    "                               the largest kernel (" + std::to_string(KERNEL_REGION_LIMIT) + " bytes) at " +
+    std::to_string(sim::worst_boot_instructions_per_byte) + " a byte, and half again\n"
     "  --load-at ADDR               place the segment at ADDR instead of its own address\n"
     "  --raw ADDR                   IMAGE is a raw binary: place it at ADDR and enter there\n"
     "  --symbols ELF                symbolled ELF for per-function instruction counts\n"
