@@ -106,6 +106,7 @@ TEST(BoardSimCli, RefusesFilesItCannotUse) {
   testsupport::make_fifo(dir / "fifo");
   std::filesystem::create_directory(dir / "folder");
   testsupport::make_sparse_file(dir / "two-mib", 2u << 20);
+  testsupport::make_sparse_file(dir / "one-tib", 1ull << 40);
   const std::string elf = simtest::fixture("kernel_flushed");
   const struct {
     std::string args, message;
@@ -119,6 +120,8 @@ TEST(BoardSimCli, RefusesFilesItCannotUse) {
       {"--ram 1 " + d + "/two-mib", "'" + d + "/two-mib' is 2097152 bytes, more than the 1048576 the board can use"},
       {"--ram 1 --raw 0x80000000 " + d + "/two-mib",
        "'" + d + "/two-mib' is 2097152 bytes, more than the 1048576 the board can use"},
+      // Read only up to the limit, yet refused with its whole size.
+      {"--ram 1 " + d + "/one-tib", "'" + d + "/one-tib' is 1099511627776 bytes, more than the 1048576 the board can use"},
   };
   const auto before = testsupport::snapshot(dir.path());
   for (const auto& c : cases) {
