@@ -62,10 +62,12 @@ int bench_main(const fs::path& build_dir, const std::vector<CompilerOptions>& op
     const fs::path payload_dir = tools.bench_dir / "payloads";
     const Payload small = small_payload(payload_dir);
     const Payload large = large_payload(payload_dir, small);
+    const Payload random = incompressible_payload(payload_dir);
 
     progress("compressing them with pack-kernel, xz and lzma_alone");
     auto small_compressed = std::async(std::launch::async, [&] { return compress(tools, small); });
     auto large_compressed = std::async(std::launch::async, [&] { return compress(tools, large); });
+    auto random_packed = std::async(std::launch::async, [&] { return pack(tools, random); });
     BenchResults results;
     results.loader_object = loader_object;
     results.built = built;
@@ -82,6 +84,15 @@ int bench_main(const fs::path& build_dir, const std::vector<CompilerOptions>& op
     progress("booting payload B again without the cache model");
     results.uncached = boot_image(runs.back().image, large.kernel, false);
     require_clean(results.uncached, "payload B without the cache model");
+
+    // Under the board's default budget, as board-sim runs it: a boot that
+    // ran out of it would not be clean.
+    progress("booting payload C, the worst case per byte (about a minute)");
+    const fs::path random_payload = random_packed.get();
+    results.worst = {&random, fs::file_size(random_payload), {}, {}};
+    results.worst.image = link_image(tools, loader_object, random_payload, tools.bench_dir / "image-C");
+    results.worst.boot = boot_image(results.worst.image, random.kernel, true);
+    require_clean(results.worst.boot, "payload C");
 
     for (const CompilerOptions& options : option_variants) {
         progress("target build with LOADER_OPT=" + options.loader + " DECODER_OPT=" + options.decoder);

@@ -30,7 +30,6 @@ CompressionFigures compress(const Tools& tools, const Payload& payload)
     figures.kernel_bytes = payload.kernel.size();
     const std::string in = quote(payload.file.string());
     const fs::path base = payload.file.parent_path() / ("payload-" + payload.name);
-    figures.packed = base.string() + ".pack-kernel";
     const fs::path xz_out = base.string() + ".xz";
 
     figures.xz_command = "xz --format=lzma --lzma1=preset=9e,lc=1,lp=2,pb=2 -k -c";
@@ -40,9 +39,7 @@ CompressionFigures compress(const Tools& tools, const Payload& payload)
     };
     figures.lzma_alone_command = "lzma_alone e " + alone_switches(trial_fast_bytes[0]);
 
-    auto packer = std::async(std::launch::async, [&] {
-        run_checked(quote(tools.bin("pack-kernel").string()) + " " + in + " " + quote(figures.packed.string()));
-    });
+    auto packer = std::async(std::launch::async, [&] { figures.packed = pack(tools, payload); });
     auto xz = std::async(std::launch::async,
                          [&] { run_checked(figures.xz_command + " " + in + " > " + quote(xz_out.string())); });
     std::vector<std::future<std::uint64_t>> trials;
@@ -68,6 +65,14 @@ CompressionFigures compress(const Tools& tools, const Payload& payload)
     figures.packed_bytes = fs::file_size(figures.packed);
     figures.xz_bytes = fs::file_size(xz_out);
     return figures;
+}
+
+fs::path pack(const Tools& tools, const Payload& payload)
+{
+    const fs::path packed = payload.file.parent_path() / ("payload-" + payload.name + ".pack-kernel");
+    run_checked(quote(tools.bin("pack-kernel").string()) + " " + quote(payload.file.string()) + " " +
+                quote(packed.string()));
+    return packed;
 }
 
 }  // namespace bench

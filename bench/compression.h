@@ -33,4 +33,7 @@ inline constexpr unsigned trial_fast_bytes[] = {273, 256, 224, 192};
 // PAYLOAD's kernel, all at the same time.
 CompressionFigures compress(const Tools& tools, const Payload& payload);
 
+// Runs pack-kernel alone on PAYLOAD's kernel; returns the payload file.
+std::filesystem::path pack(const Tools& tools, const Payload& payload);
+
 }  // namespace bench

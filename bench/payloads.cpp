@@ -2,10 +2,12 @@
 
 #include "bench/ar_archive.h"
 #include "bench/command.h"
+#include "bench/table.h"
 #include "sim/elf32.h"
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace bench {
@@ -121,6 +123,22 @@ Payload large_payload(const fs::path& work_dir, const Payload& small)
         throw std::runtime_error("the toolchain's libraries hold less code than the large payload needs");
     }
     payload.kernel.resize(large_payload_size);
+    finish(payload, work_dir);
+    return payload;
+}
+
+Payload incompressible_payload(const fs::path& work_dir)
+{
+    constexpr unsigned seed = 1;
+    Payload payload;
+    payload.name = "C";
+    payload.recipe = grouped(incompressible_payload_size) + " pseudo-random bytes (mt19937, seed " +
+                     std::to_string(seed) + ")";
+    std::mt19937 random(seed);
+    payload.kernel.resize(incompressible_payload_size);
+    for (auto& byte : payload.kernel) {
+        byte = static_cast<std::uint8_t>(random() >> 24);
+    }
     finish(payload, work_dir);
     return payload;
 }

@@ -29,4 +29,13 @@ Payload small_payload(const std::filesystem::path& work_dir);
 // libgcc.a, as far as needed), cut at large_payload_size.
 Payload large_payload(const std::filesystem::path& work_dir, const Payload& small);
 
+// The size of the incompressible payload: near the most whose payload, a
+// little longer than the kernel itself, still fits the image.
+inline constexpr std::size_t incompressible_payload_size = 32'000'000;
+
+// C: pseudo-random bytes, the same on every run. Nearly every byte becomes a
+// literal, the decoder's dearest symbol per byte: the worst case a real
+// encoder's stream gives, which board-sim's default budget is made from.
+Payload incompressible_payload(const std::filesystem::path& work_dir);
+
 }  // namespace bench

@@ -120,6 +120,26 @@ void print_compression(const std::vector<PayloadRun>& runs, std::ostream& out)
     }
 }
 
+void print_worst_case(const WorstCaseRun& worst, std::ostream& out)
+{
+    const std::uint64_t kernel = worst.payload->kernel.size();
+    const double per_byte = double(worst.boot.instructions) / double(kernel);
+    out << "\nWorst case per byte, for board-sim's default budget: payload " << worst.payload->name << ", "
+        << worst.payload->recipe << "\n";
+    Table table({"boot under the default budget", "figure"});
+    table.add({"payload (pack-kernel)", grouped(worst.packed_bytes) + " bytes"});
+    table.add({"whole boot, instructions", grouped(worst.boot.instructions)});
+    table.add({"whole boot per decoded byte", fixed(per_byte, 3)});
+    table.add({"  of which decoding", fixed(double(worst.boot.phases[Phase::decoding]) / double(kernel), 3)});
+    table.add({"at that rate, the largest kernel (" + grouped(KERNEL_REGION_LIMIT) + " bytes)",
+               grouped(std::uint64_t(per_byte * KERNEL_REGION_LIMIT))});
+    table.add({"default budget (" + std::to_string(sim::worst_boot_instructions_per_byte) + " a byte, and half again)",
+               grouped(sim::default_budget) + " (" + fixed(double(sim::default_budget) / double(worst.boot.instructions), 2) +
+                   " x this boot)"});
+    table.add({"board time, cache model on", fixed(worst.boot.seconds, 1) + " s"});
+    table.print(out);
+}
+
 void print_variants(const std::vector<VariantRun>& variants, std::uint64_t kernel_bytes, std::ostream& out)
 {
     Table table({"LOADER_OPT", "DECODER_OPT", ".text", "decoder code", "decoding instr/byte", "decoding",
@@ -154,6 +174,8 @@ void print_report(const BenchResults& results, std::ostream& out)
 
     out << '\n';
     print_compression(results.runs, out);
+
+    print_worst_case(results.worst, out);
 
     const BootFigures& cached = results.runs.back().boot;
     const BootFigures& uncached = results.uncached;

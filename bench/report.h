@@ -26,11 +26,20 @@ struct VariantRun {
     BootFigures boot;
 };
 
+// The boot board-sim's default budget is made from, under that budget.
+struct WorstCaseRun {
+    const Payload* payload;
+    std::uint64_t packed_bytes = 0;
+    LinkedImage image;
+    BootFigures boot;
+};
+
 struct BenchResults {
     std::filesystem::path loader_object;  // the build's own loader
     CompilerOptions built;                // and its options
     std::vector<PayloadRun> runs;         // the small payload first, the large one last
     BootFigures uncached;                 // the large payload again, without the cache model
+    WorstCaseRun worst;
     std::vector<VariantRun> variants;
 };
 

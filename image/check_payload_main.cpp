@@ -1,5 +1,6 @@
 // check-payload PAYLOAD: tells whether a payload boots a kernel, by decoding
 // it as the boot does. `make image` runs it before anything is linked.
+#include "image/memory_map.h"
 #include "image/payload_check.h"
 #include "image/tool_files.h"
 
@@ -24,10 +25,16 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string input = argv[1];
-    std::vector<std::uint8_t> payload;
-    if (std::string reason = image::read_whole_file(input, payload); !reason.empty()) {
-        return fail("cannot read '" + input + "': " + reason);
+    // No image holding a longer payload fits below the link base.
+    const image::InputFile file = image::read_input_file(input, KERNEL_REGION_LIMIT);
+    if (!file.error.empty()) {
+        return fail(file.error);
     }
+    if (file.size > KERNEL_REGION_LIMIT) {
+        return fail("'" + input + "' is " + std::to_string(file.size) + " bytes; no image holding it fits in the " +
+                    std::to_string(KERNEL_REGION_LIMIT) + " bytes below the link base");
+    }
+    const std::vector<std::uint8_t>& payload = file.bytes;
     const image::PayloadCheck c = image::check_payload(payload);
     if (!c.refusal.empty()) {
         return fail("'" + input + "' " + c.refusal);

@@ -39,17 +39,17 @@ std::string sdk_error(SRes code)
 
 }  // namespace
 
-std::string kernel_refusal(std::span<const std::uint8_t> kernel)
+std::string kernel_refusal(std::span<const std::uint8_t> kernel, std::uint64_t size)
 {
-    if (kernel.empty()) {
+    if (size == 0) {
         return "is empty; a kernel image has at least one byte";
     }
     if (looks_like_elf(kernel)) {
         return "is an ELF file, not a raw kernel image; make the raw image with "
                "`mipsel-linux-gnu-objcopy -O binary vmlinux vmlinux.bin`";
     }
-    if (kernel.size() > KERNEL_REGION_LIMIT) {
-        return "is " + std::to_string(kernel.size()) + " bytes; decoded at the kernel load address it must end " +
+    if (size > KERNEL_REGION_LIMIT) {
+        return "is " + std::to_string(size) + " bytes; decoded at the kernel load address it must end " +
                "at the link base, so at most " + std::to_string(KERNEL_REGION_LIMIT) + " bytes";
     }
     return {};

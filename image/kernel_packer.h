@@ -23,9 +23,16 @@ inline constexpr int packer_pb = 2;
 // Fast-bytes counts the packer tries, keeping the smallest stream.
 inline constexpr std::array<int, 4> packer_fast_bytes = {273, 256, 224, 192};
 
-// Why KERNEL cannot be packed (empty, ELF instead of a raw image, larger
-// than the kernel region), as one sentence; empty when it can.
-std::string kernel_refusal(std::span<const std::uint8_t> kernel);
+// Why a kernel of SIZE bytes that begins with KERNEL cannot be packed
+// (empty, ELF instead of a raw image, larger than the kernel region), as one
+// sentence; empty when it can. KERNEL may be cut short of SIZE once SIZE is
+// over the limit.
+std::string kernel_refusal(std::span<const std::uint8_t> kernel, std::uint64_t size);
+
+inline std::string kernel_refusal(std::span<const std::uint8_t> kernel)
+{
+    return kernel_refusal(kernel, kernel.size());
+}
 
 // Dictionary size the encoder uses for a kernel of SIZE bytes.
 std::uint32_t packer_dictionary_size(std::size_t size);

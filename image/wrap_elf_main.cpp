@@ -27,24 +27,26 @@ int main(int argc, char** argv)
     const std::string input = argv[1];
     const std::string output = argv[2];
 
-    std::vector<std::uint8_t> raw;
-    if (std::string reason = image::read_whole_file(input, raw); !reason.empty()) {
-        return fail("cannot read '" + input + "': " + reason);
+    const image::InputFile in = image::read_input_file(input, KERNEL_REGION_LIMIT);
+    if (!in.error.empty()) {
+        return fail(in.error);
     }
-    if (raw.empty()) {
+    const std::vector<std::uint8_t>& raw = in.bytes;
+    if (in.size == 0) {
         return fail("'" + input + "' is empty; the raw loader image starts with its start-up code");
     }
     if (image::looks_like_elf(raw)) {
         return fail("'" + input + "' is an ELF file; give the raw image (loader.bin) that the link step writes");
     }
-    if (!image::raw_image_fits(raw.size())) {
-        return fail("'" + input + "' is " + std::to_string(raw.size()) +
+    if (!image::raw_image_fits(in.size)) {
+        return fail("'" + input + "' is " + std::to_string(in.size) +
                     " bytes; placed at the kernel load address it must end at the link base, so at most " +
                     std::to_string(KERNEL_REGION_LIMIT) + " bytes");
     }
     const auto file = image::wrap_raw_image(raw);
-    if (std::string reason = image::write_file_atomically(output, file); !reason.empty()) {
-        return fail("cannot write '" + output + "': " + reason);
+    const image::FileIdentity inputs[] = {in.identity};
+    if (std::string reason = image::write_output_file(output, inputs, file); !reason.empty()) {
+        return fail(reason);
     }
     return 0;
 }

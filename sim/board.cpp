@@ -33,8 +33,6 @@ constexpr uint32_t device_page_size = 0x1000;
 constexpr uint32_t uart_offset = 0xC00;
 constexpr uint32_t boot_rom = 0x1FC00000;  // physical; the firmware's code runs at 0xBFC00000
 constexpr uint32_t no_block = 0xFFFFFFFF;
-// RAM must end below the device page.
-constexpr uint32_t max_ram_mib = 448;
 
 // What the boot firmware leaves in the CP0 registers that the host cannot
 // write, so that a loader which does not clear them is seen. Watch enables
@@ -384,11 +382,17 @@ struct Board::Impl {
     }
   }
 
+  // Where a fault lies: the block that ran last, or the entry when the very
+  // first instruction faults before any block has run (a misaligned entry).
+  uint32_t fault_pc() const { return last_block == no_block ? entry : last_block; }
+  std::string fault_place() const {
+    return last_block == no_block ? "at the entry " + hex32(entry) : "in block at " + hex32(last_block);
+  }
+
   static void on_interrupt(uc_engine*, uint32_t intno, void* user) {
     auto* b = static_cast<Impl*>(user);
-    b->finish(Outcome::fault, b->last_block,
-              "CPU exception " + std::to_string(intno) + " (" + exception_name(intno) + ") in block at " +
-                  hex32(b->last_block));
+    b->finish(Outcome::fault, b->fault_pc(),
+              "CPU exception " + std::to_string(intno) + " (" + exception_name(intno) + ") " + b->fault_place());
   }
 
   static bool on_unmapped(uc_engine*, uc_mem_type type, uint64_t address, int size, int64_t, void* user) {
@@ -546,11 +550,11 @@ struct Board::Impl {
         finish(Outcome::fault, reg(UC_MIPS_REG_PC),
                "the CPU stopped by itself (a wait instruction?) after block " + hex32(last_block));
       } else if (fetch_fault) {
-        finish(Outcome::fault, fetch_address, access_fault + ", jumped to from block " + hex32(last_block));
+        finish(Outcome::fault, fetch_address,
+               access_fault + (last_block == no_block ? ", at the entry" : ", jumped to from block " + hex32(last_block)));
       } else {
-        finish(Outcome::fault, last_block,
-               (access_fault.empty() ? std::string(uc_strerror(err)) : access_fault) + ", in block at " +
-                   hex32(last_block));
+        finish(Outcome::fault, fault_pc(),
+               (access_fault.empty() ? std::string(uc_strerror(err)) : access_fault) + ", " + fault_place());
       }
     }
   }
@@ -578,7 +582,7 @@ void Board::set_entry(uint32_t vaddr) {
 }
 
 void Board::load_elf(const std::string& path) {
-  const Elf32 elf(read_binary_file(path));
+  const Elf32 elf(read_binary_file(path, impl_->ram_bytes));
   auto fail = [&](const std::string& why) { throw std::runtime_error(path + ": " + why); };
   if (elf.type() != 2) fail("not an executable ELF file");
   if (elf.machine() != 8) fail("not a MIPS ELF file (machine " + std::to_string(elf.machine()) + ")");

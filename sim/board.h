@@ -55,7 +55,24 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "image/memory_map.h"
+
 namespace sim {
+
+// RAM must end below the device page.
+inline constexpr uint32_t max_ram_mib = 448;
+
+// The default instruction budget: no valid boot of the largest kernel the
+// region holds may run out of it. The benchmark's worst case per byte is its
+// incompressible kernel (`make bench`, payload C, 32,000,000 bytes): 207.8
+// instructions per decoded byte for the whole boot, start-up copy, cache loop
+// and flush included. At 208 for each of the 33,550,336 bytes of the region
+// that is 6,978,469,888; half as much again covers the probe kernel's own run
+// after the hand-off and streams no encoder writes (two-byte matches at
+// random distances between literals measure about 272 a byte), for
+// 10,467,704,832 in all.
+inline constexpr uint64_t worst_boot_instructions_per_byte = 208;
+inline constexpr uint64_t default_budget = uint64_t{KERNEL_REGION_LIMIT} * worst_boot_instructions_per_byte * 3 / 2;
 
 struct BoardConfig {
   uint32_t ram_mib = 256;
@@ -63,7 +80,7 @@ struct BoardConfig {
   std::array<uint32_t, 4> args = {0xA0A0A0A0, 0xA1A1A1A1, 0xA2A2A2A2, 0xA3A3A3A3};
   uint32_t status = 0x00400004;  // CP0 Status at entry: BEV and ERL, as a boot ROM leaves it
   std::optional<uint32_t> load_at;  // place the segment here instead of its ELF address
-  uint64_t budget = 4'000'000'000;  // instructions
+  uint64_t budget = default_budget;  // instructions
   bool cache_model = true;
   bool stop_at_kernel = false;  // end the run at the kernel's first instruction
   uint32_t uart_busy_reads = 3;  // line-status reads showing bit 6 clear after each THR store

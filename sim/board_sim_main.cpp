@@ -5,25 +5,30 @@
 // the command line or the image cannot be used.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "image/tool_files.h"
 #include "sim/board.h"
 #include "sim/elf32.h"
 
 namespace {
 
-const char* const usage =
+const std::string usage =
     "usage: board-sim [options] IMAGE.elf\n"
     "  --a0 V --a1 V --a2 V --a3 V  the boot firmware's argument words\n"
     "  --status V                   CP0 Status at entry\n"
     "  --ram MIB                    RAM size (default 256)\n"
-    "  --budget N                   instruction budget\n"
+    "  --budget N                   instruction budget; the default, " + std::to_string(sim::default_budget) +
+    ", is a boot of\n"
+    "                               the largest kernel (" + std::to_string(KERNEL_REGION_LIMIT) + " bytes) at " +
+    std::to_string(sim::worst_boot_instructions_per_byte) + " a byte, and half again\n"
     "  --load-at ADDR               place the segment at ADDR instead of its own address\n"
     "  --raw ADDR                   IMAGE is a raw binary: place it at ADDR and enter there\n"
     "  --symbols ELF                symbolled ELF for per-function instruction counts\n"
@@ -100,7 +105,7 @@ void summarize(const sim::Report& r, double seconds) {
 
 int run(int argc, char** argv) {
   sim::BoardConfig cfg;
-  std::string image, report_path;
+  std::string image, report_path, expect_kernel;
   std::optional<uint32_t> raw_at;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -123,7 +128,7 @@ int run(int argc, char** argv) {
     else if (a == "--symbols")
       cfg.symbols = value();
     else if (a == "--expect-kernel")
-      cfg.expect_kernel = sim::read_binary_file(value());
+      expect_kernel = value();
     else if (a == "--stop-at-kernel")
       cfg.stop_at_kernel = true;
     else if (a == "--no-cache-model")
@@ -148,9 +153,20 @@ int run(int argc, char** argv) {
   }
   if (image.empty()) throw UsageError("no image given");
 
+  // No file the board reads can be longer than its RAM; reading stops there.
+  const uint64_t ram_bytes = uint64_t{cfg.ram_mib} << 20;
+  if (!expect_kernel.empty()) cfg.expect_kernel = sim::read_binary_file(expect_kernel, ram_bytes);
+  std::vector<image::FileIdentity> inputs = {image::identify_file(image)};
+  for (const std::string* input : {&cfg.symbols, &expect_kernel})
+    if (!input->empty()) inputs.push_back(image::identify_file(*input));
+  // Refused before the run rather than after it.
+  if (!report_path.empty())
+    if (std::string refusal = image::output_refusal(report_path, inputs); !refusal.empty())
+      throw std::runtime_error(refusal);
+
   sim::Board board(cfg);
   if (raw_at) {
-    board.write(*raw_at, sim::read_binary_file(image));
+    board.write(*raw_at, sim::read_binary_file(image, ram_bytes));
     board.set_entry(*raw_at);
   } else {
     board.load_elf(image);
@@ -162,9 +178,10 @@ int run(int argc, char** argv) {
   std::cout.write(r.console.data(), std::streamsize(r.console.size()));
   std::cout.flush();
   if (!report_path.empty()) {
-    std::ofstream out(report_path);
-    out << sim::to_json(r).dump(2) << "\n";
-    if (!out) throw std::runtime_error("cannot write " + report_path);
+    const std::string json = sim::to_json(r).dump(2) + "\n";
+    const std::string error = image::write_output_file(
+        report_path, inputs, std::span(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+    if (!error.empty()) throw std::runtime_error(error);
   }
   summarize(r, seconds);
   const bool ok = r.outcome == sim::Outcome::kernel && r.violations.empty();

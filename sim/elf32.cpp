@@ -1,8 +1,9 @@
 #include "sim/elf32.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "image/tool_files.h"
+#include "sim/board.h"
 
 namespace sim {
 
@@ -12,10 +13,17 @@ namespace {
 
 }  // namespace
 
+std::vector<uint8_t> read_binary_file(const std::string& path, uint64_t limit) {
+  image::InputFile in = image::read_input_file(path, limit);
+  if (!in.error.empty()) throw std::runtime_error(in.error);
+  if (in.size > limit)
+    throw std::runtime_error("'" + path + "' is " + std::to_string(in.size) + " bytes, more than the " +
+                             std::to_string(limit) + " the board can use");
+  return std::move(in.bytes);
+}
+
 std::vector<uint8_t> read_binary_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return read_binary_file(path, uint64_t{max_ram_mib} << 20);
 }
 
 uint32_t Elf32::u32(uint32_t offset) const {

@@ -57,6 +57,10 @@ class Elf32 {
   std::vector<ElfSection> sections_;
 };
 
+// The regular file at PATH; throws with the reason when it is something else,
+// cannot be read or holds more than LIMIT bytes.
+std::vector<uint8_t> read_binary_file(const std::string& path, uint64_t limit);
+// As above, up to the largest RAM the board models: no file it can use is longer.
 std::vector<uint8_t> read_binary_file(const std::string& path);
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 #include "tests/image/lzma_round_trip.h"
 #include "tests/image/tool_run.h"
 #include "tests/support/files.h"
+#include "tests/support/output_path_table.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,11 @@ TEST(PackKernelCommand, WritesThePayloadItDecodesTo)
 const imagetest::Refusal refusals[] = {
     {"missing", [](const std::filesystem::path&) {},
      "pack-kernel: cannot read '{}': No such file or directory\n"},
-    {"unreadable", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
-     "pack-kernel: cannot read '{}': Is a directory\n"},
+    {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+     "pack-kernel: cannot read '{}': it is a directory, not a regular file\n"},
+    {"fifo", testsupport::make_fifo, "pack-kernel: cannot read '{}': it is a FIFO, not a regular file\n"},
+    {"endless", [](const std::filesystem::path&) {},
+     "pack-kernel: cannot read '{}': it is a character device, not a regular file\n", "/dev/zero"},
     {"empty", [](const std::filesystem::path& p) { testsupport::write_file(p, {}); },
      "pack-kernel: '{}' is empty; a kernel image has at least one byte\n"},
     {"elf",
@@ -44,8 +48,12 @@ const imagetest::Refusal refusals[] = {
      },
      "pack-kernel: '{}' is an ELF file, not a raw kernel image; make the raw image with "
      "`mipsel-linux-gnu-objcopy -O binary vmlinux vmlinux.bin`\n"},
-    {"too_large", [](const std::filesystem::path& p) { imagetest::make_sparse_file(p, 33'550'337); },
+    {"too_large", [](const std::filesystem::path& p) { testsupport::make_sparse_file(p, 33'550'337); },
      "pack-kernel: '{}' is 33550337 bytes; decoded at the kernel load address it must end at the link base, "
+     "so at most 33550336 bytes\n"},
+    // Read only up to the limit, yet refused with its whole size.
+    {"far_too_large", [](const std::filesystem::path& p) { testsupport::make_sparse_file(p, 1ull << 40); },
+     "pack-kernel: '{}' is 1099511627776 bytes; decoded at the kernel load address it must end at the link base, "
      "so at most 33550336 bytes\n"},
 };
 
@@ -54,24 +62,13 @@ TEST(PackKernelCommand, RefusesBadInputAndLeavesNoFile)
     imagetest::expect_refusals(PACK_KERNEL, refusals, "pack-kernel-refusal", "vmlinux", "payload.lzma");
 }
 
-TEST(PackKernelCommand, UnwritableOutputLeavesNothing)
+TEST(PackKernelCommand, OutputPathsItRefusesAndWritesThrough)
 {
-    TempDir dir("pack-kernel-output");
-    testsupport::write_file(dir / "kernel.bin", Bytes(4096, 0));
-    const auto output = dir / "missing" / "payload.lzma";
-    auto run = imagetest::run_tool(PACK_KERNEL, dir / "kernel.bin", output);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "pack-kernel: cannot write '" + output.string() + "': No such file or directory\n");
-    EXPECT_EQ(imagetest::directory_listing(dir.path()), "kernel.bin");
-
-    // Fails only at the rename, after the whole stream is written: the
-    // temporary file must go too.
-    std::filesystem::create_directory(dir / "payload.lzma");
-    run = imagetest::run_tool(PACK_KERNEL, dir / "kernel.bin", dir / "payload.lzma");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "pack-kernel: cannot write '" + (dir / "payload.lzma").string() + "': Is a directory\n");
-    EXPECT_EQ(imagetest::directory_listing(dir.path()), "kernel.bin payload.lzma");
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "payload.lzma"));
+    testsupport::expect_output_path_table(
+        {"pack-kernel", 1, [](const std::filesystem::path& p) { testsupport::write_file(p, Bytes(4096, 0x5A)); },
+         [](const std::filesystem::path& in, const std::filesystem::path& out) {
+             return testsupport::within_seconds("'" PACK_KERNEL "' '" + in.string() + "' '" + out.string() + "'");
+         }});
 }
 
 }  // namespace

@@ -213,4 +213,29 @@ TEST(PayloadCheck, RealEncoders)
     }
 }
 
+// Only regular files are read, and no more than the longest payload an image
+// can hold, so that no input can block the check or exhaust memory.
+TEST(PayloadCheck, RefusesInputsItCannotRead)
+{
+    TempDir dir("payload-inputs");
+    const auto fifo = dir / "fifo";
+    ASSERT_EQ(testsupport::run_command("mkfifo '" + fifo.string() + "'").status, 0);
+    const auto big = dir / "big.lzma";
+    testsupport::write_file(big, {});
+    std::filesystem::resize_file(big, KERNEL_REGION_LIMIT + 1u);
+    const struct { std::string path, message; } cases[] = {
+        {"/dev/zero", "cannot read '/dev/zero': it is a character device, not a regular file"},
+        {fifo.string(), "cannot read '" + fifo.string() + "': it is a FIFO, not a regular file"},
+        {dir.path().string(), "cannot read '" + dir.path().string() + "': it is a directory, not a regular file"},
+        {(dir / "none").string(), "cannot read '" + (dir / "none").string() + "': No such file or directory"},
+        {big.string(), "'" + big.string() + "' is 33550337 bytes; no image holding it fits in the 33550336 bytes below the link base"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto run = testsupport::run_command("timeout -s KILL 10 '" + check_payload + "' '" + c.path + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "check-payload: " + c.message + "\n");
+    }
+}
+
 }  // namespace

@@ -8,7 +8,8 @@ namespace imagetest {
 testsupport::CommandResult run_tool(const std::string& tool, const std::filesystem::path& input,
                                     const std::filesystem::path& output)
 {
-    return testsupport::run_command("'" + tool + "' '" + input.string() + "' '" + output.string() + "'");
+    return testsupport::run_command(
+        testsupport::within_seconds("'" + tool + "' '" + input.string() + "' '" + output.string() + "'"));
 }
 
 std::string with_path(const std::string& message_template, const std::filesystem::path& path)
@@ -32,12 +33,6 @@ std::string directory_listing(const std::filesystem::path& dir)
         joined += (joined.empty() ? "" : " ") + n;
     }
     return joined;
-}
-
-void make_sparse_file(const std::filesystem::path& path, std::uintmax_t size)
-{
-    testsupport::write_file(path, {});
-    std::filesystem::resize_file(path, size);
 }
 
 }  // namespace imagetest

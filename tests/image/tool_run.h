@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/files.h"
+#include "tests/support/path_state.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace imagetest {
 
-// Runs TOOL with two path arguments.
+// Runs TOOL with two path arguments, killed after 10 s should it block.
 testsupport::CommandResult run_tool(const std::string& tool, const std::filesystem::path& input,
                                     const std::filesystem::path& output);
 
@@ -26,12 +27,13 @@ std::string directory_listing(const std::filesystem::path& dir);
 struct Refusal {
     const char* name;
     void (*make_input)(const std::filesystem::path& input);
-    const char* message;  // {} stands for the input's path
+    const char* message;         // {} stands for the input's path
+    const char* path = nullptr;  // the input, when not one the test makes
 };
 
 // Runs TOOL on each refusal's input (named INPUT_NAME in a fresh folder) and
 // checks the exit status 1, the exact message, and that the folder is left
-// as it was: no output file, no temporary file.
+// as it was: the input untouched, no output file, no temporary file.
 template <std::size_t N>
 void expect_refusals(const std::string& tool, const Refusal (&refusals)[N], const std::string& tag,
                      const std::string& input_name, const std::string& output_name)
@@ -39,17 +41,14 @@ void expect_refusals(const std::string& tool, const Refusal (&refusals)[N], cons
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.name);
         testsupport::TempDir dir(tag);
-        const auto input = dir / input_name;
+        const std::filesystem::path input = r.path != nullptr ? r.path : dir / input_name;
         r.make_input(input);
-        const std::string before = directory_listing(dir.path());
+        const auto before = testsupport::snapshot(dir.path());
         auto run = run_tool(tool, input, dir / output_name);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.output, with_path(r.message, input));
-        EXPECT_EQ(directory_listing(dir.path()), before);
+        EXPECT_EQ(testsupport::snapshot(dir.path()), before);
     }
 }
-
-// A file of SIZE bytes that reads as zeros without taking disk space.
-void make_sparse_file(const std::filesystem::path& path, std::uintmax_t size);
 
 }  // namespace imagetest

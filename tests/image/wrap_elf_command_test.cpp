@@ -3,6 +3,7 @@
 #include "image/elf_wrapper.h"
 #include "tests/image/tool_run.h"
 #include "tests/support/files.h"
+#include "tests/support/output_path_table.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,19 @@ TEST(WrapElfCommand, ReadelfListsTheSixSymbols)
 const imagetest::Refusal refusals[] = {
     {"missing", [](const std::filesystem::path&) {},
      "wrap-elf: cannot read '{}': No such file or directory\n"},
+    {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+     "wrap-elf: cannot read '{}': it is a directory, not a regular file\n"},
+    {"fifo", testsupport::make_fifo, "wrap-elf: cannot read '{}': it is a FIFO, not a regular file\n"},
+    {"endless", [](const std::filesystem::path&) {},
+     "wrap-elf: cannot read '{}': it is a character device, not a regular file\n", "/dev/zero"},
     {"empty", [](const std::filesystem::path& p) { testsupport::write_file(p, {}); },
      "wrap-elf: '{}' is empty; the raw loader image starts with its start-up code\n"},
     {"elf", [](const std::filesystem::path& p) { testsupport::write_file(p, image::wrap_raw_image(Bytes(64, 0))); },
      "wrap-elf: '{}' is an ELF file; give the raw image (loader.bin) that the link step writes\n"},
-    {"too_large", [](const std::filesystem::path& p) { imagetest::make_sparse_file(p, 33'550'337); },
+    {"too_large", [](const std::filesystem::path& p) { testsupport::make_sparse_file(p, 33'550'337); },
      "wrap-elf: '{}' is 33550337 bytes; placed at the kernel load address it must end at the link base, so at most 33550336 bytes\n"},
+    {"far_too_large", [](const std::filesystem::path& p) { testsupport::make_sparse_file(p, 1ull << 40); },
+     "wrap-elf: '{}' is 1099511627776 bytes; placed at the kernel load address it must end at the link base, so at most 33550336 bytes\n"},
 };
 
 TEST(WrapElfCommand, RefusesBadInputAndLeavesNoFile)
@@ -82,15 +90,13 @@ TEST(WrapElfCommand, RefusesBadInputAndLeavesNoFile)
     imagetest::expect_refusals(WRAP_ELF, refusals, "wrap-elf-refusal", "loader.bin", "loader.elf");
 }
 
-TEST(WrapElfCommand, UnwritableOutputLeavesNothing)
+TEST(WrapElfCommand, OutputPathsItRefusesAndWritesThrough)
 {
-    TempDir dir("wrap-elf-output");
-    testsupport::write_file(dir / "loader.bin", Bytes(16, 1));
-    auto run = imagetest::run_tool(WRAP_ELF, dir / "loader.bin", dir / "missing" / "loader.elf");
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output, "wrap-elf: cannot write '" + (dir / "missing" / "loader.elf").string() +
-                              "': No such file or directory\n");
-    EXPECT_EQ(imagetest::directory_listing(dir.path()), "loader.bin");
+    testsupport::expect_output_path_table(
+        {"wrap-elf", 1, [](const std::filesystem::path& p) { testsupport::write_file(p, Bytes(16, 1)); },
+         [](const std::filesystem::path& in, const std::filesystem::path& out) {
+             return testsupport::within_seconds("'" WRAP_ELF "' '" + in.string() + "' '" + out.string() + "'");
+         }});
 }
 
 TEST(WrapElfCommand, UsageOnWrongArgumentCount)

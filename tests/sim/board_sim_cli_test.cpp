@@ -6,15 +6,18 @@
 
 #include "tests/sim/sim_fixtures.h"
 #include "tests/support/files.h"
+#include "tests/support/output_path_table.h"
+#include "tests/support/path_state.h"
 
 namespace {
 
 using testsupport::run_command;
 
 // The command line that runs board-sim with its standard output in out; the
-// summary on standard error is what run_command captures.
+// summary on standard error is what run_command captures. Killed after 10 s
+// should it block.
 std::string board_sim(const std::string& args, const std::string& out = "/dev/null") {
-  return "{ " + std::string(BOARD_SIM) + " " + args + " >" + out + "; }";
+  return "{ " + testsupport::within_seconds(BOARD_SIM) + " " + args + " >" + out + "; }";
 }
 
 TEST(BoardSimCli, KernelReachedCleanlyExitsZeroAndReportsTheRegisters) {
@@ -47,6 +50,9 @@ TEST(BoardSimCli, EveryOtherEndExitsNonZeroAndSaysWhy) {
       {"--budget 100000 " + simtest::fixture("uart_whole_word"), "outcome budget at"},
       {"--budget 100000 --no-uart-input " + simtest::fixture("uart_whole_word"), "outcome halt at"},
       {"--budget 100000 --uart-input-after 100 " + simtest::fixture("uart_whole_word"), "outcome halt at"},
+      // The very first fetch faults, before any block has run.
+      {"--raw 0x80001002 " + simtest::probe_bin(),
+       "outcome fault at 0x80001002: CPU exception 12 (address error on load or fetch) at the entry 0x80001002\n"},
   };
   for (const auto& c : cases) {
     const auto r = run_command(board_sim(c.args));
@@ -93,6 +99,49 @@ TEST(BoardSimCli, BadCommandLinesExitTwo) {
     const auto r = run_command(board_sim(args));
     EXPECT_EQ(r.status, 2) << args << "\n" << r.output;
   }
+}
+
+// Files board-sim cannot use are refused at once, before any is read whole
+// or waited on: exit status 2 and one line saying why.
+TEST(BoardSimCli, RefusesFilesItCannotUse) {
+  testsupport::TempDir dir("board-sim-inputs");
+  const std::string d = dir.path().string();
+  testsupport::make_fifo(dir / "fifo");
+  std::filesystem::create_directory(dir / "folder");
+  testsupport::make_sparse_file(dir / "two-mib", 2u << 20);
+  testsupport::make_sparse_file(dir / "one-tib", 1ull << 40);
+  const std::string elf = simtest::fixture("kernel_flushed");
+  const struct {
+    std::string args, message;
+  } cases[] = {
+      {"/dev/zero", "cannot read '/dev/zero': it is a character device, not a regular file"},
+      {d + "/fifo", "cannot read '" + d + "/fifo': it is a FIFO, not a regular file"},
+      {d + "/folder", "cannot read '" + d + "/folder': it is a directory, not a regular file"},
+      {"--raw 0x80001000 " + d + "/fifo", "cannot read '" + d + "/fifo': it is a FIFO, not a regular file"},
+      {"--expect-kernel /dev/zero " + elf, "cannot read '/dev/zero': it is a character device, not a regular file"},
+      {"--symbols " + d + "/fifo " + elf, "cannot read '" + d + "/fifo': it is a FIFO, not a regular file"},
+      {"--ram 1 " + d + "/two-mib", "'" + d + "/two-mib' is 2097152 bytes, more than the 1048576 the board can use"},
+      {"--ram 1 --raw 0x80000000 " + d + "/two-mib",
+       "'" + d + "/two-mib' is 2097152 bytes, more than the 1048576 the board can use"},
+      // Read only up to the limit, yet refused with its whole size.
+      {"--ram 1 " + d + "/one-tib", "'" + d + "/one-tib' is 1099511627776 bytes, more than the 1048576 the board can use"},
+  };
+  const auto before = testsupport::snapshot(dir.path());
+  for (const auto& c : cases) {
+    const auto r = run_command(board_sim(c.args));
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+    EXPECT_EQ(r.output.substr(0, r.output.find('\n')), "board-sim: " + c.message) << c.args;
+  }
+  EXPECT_EQ(testsupport::snapshot(dir.path()), before);
+}
+
+TEST(BoardSimCli, ReportPathsItRefusesAndWritesThrough) {
+  testsupport::expect_output_path_table(
+      {"board-sim", 2,
+       [](const std::filesystem::path& p) { std::filesystem::copy_file(simtest::fixture("kernel_flushed"), p); },
+       [](const std::filesystem::path& in, const std::filesystem::path& out) {
+         return board_sim("--stop-at-kernel --report '" + out.string() + "' '" + in.string() + "'");
+       }});
 }
 
 }  // namespace
