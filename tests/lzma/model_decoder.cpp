@@ -1,5 +1,6 @@
 #include "tests/lzma/model_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <type_traits>
@@ -157,10 +158,13 @@ struct LengthCoder {
 
 class Model {
 public:
-    Model(std::uint8_t* out, std::uint32_t out_size, unsigned lc, unsigned lp, unsigned pb)
+    Model(std::uint8_t* out, std::uint32_t out_size, unsigned lc, unsigned lp, unsigned pb, std::vector<Prob>& literal)
         : out_(out), out_size_(out_size), lc_(lc), lp_mask_((1u << lp) - 1), pb_mask_((1u << pb) - 1),
-          literal_(std::size_t{0x300} << (lc + lp), half)
+          literal_(literal), literal_set_(std::size_t{1} << (lc + lp), false)
     {
+        if (literal_.size() < 0x300 * literal_set_.size()) {
+            literal_.resize(0x300 * literal_set_.size());
+        }
         fill_half(is_match_);
         fill_half(is_rep0_long_);
         fill_half(is_rep_);
@@ -268,7 +272,7 @@ private:
     {
         const unsigned previous = pos_ > 0 ? out_[pos_ - 1] : 0;
         const std::size_t context = ((pos_ & lp_mask_) << lc_) + (previous >> (8 - lc_));
-        Prob* const probs = &literal_[0x300 * context];
+        Prob* const probs = literal_probs(context);
         unsigned symbol = 1;
         // Right after a match, a repeated match or a short repeat, the bits
         // are coded against the byte at the latest distance until one differs.
@@ -289,6 +293,19 @@ private:
         }
         out_[pos_++] = static_cast<std::uint8_t>(symbol);
         state_ = state_ < 4 ? 0 : (state_ < 10 ? state_ - 3 : state_ - 6);
+    }
+
+    // A context's 768 probabilities are set to 1024 on its first literal: the
+    // same as setting the whole table at the start, without touching up to
+    // 6 MiB for each short input of the fuzz target.
+    Prob* literal_probs(std::size_t context)
+    {
+        Prob* const probs = &literal_[0x300 * context];
+        if (!literal_set_[context]) {
+            std::fill_n(probs, 0x300, half);
+            literal_set_[context] = true;
+        }
+        return probs;
     }
 
     std::uint32_t distance_value(RangeDecoder& rc, std::uint32_t len)
@@ -333,7 +350,8 @@ private:
     std::array<std::array<Prob, 32>, 10> footer_;   // slots 4 to 13
     std::array<Prob, 16> align_;
     LengthCoder match_length_, rep_length_;
-    std::vector<Prob> literal_;
+    std::vector<Prob>& literal_;
+    std::vector<bool> literal_set_;  // by context
 };
 
 }  // namespace
@@ -341,7 +359,10 @@ private:
 ModelResult model_decode(std::uint8_t* out, std::uint32_t out_size, const std::uint8_t* in, std::size_t in_size,
                          unsigned lc, unsigned lp, unsigned pb)
 {
-    Model model(out, out_size, lc, lp, pb);
+    // The literal table's memory, kept from call to call: a fresh block of up
+    // to 6 MiB for each input would cost the fuzz target more than decoding.
+    thread_local std::vector<Prob> literal;
+    Model model(out, out_size, lc, lp, pb, literal);
     RangeDecoder rc(in, in_size);
     ModelStop stop = ModelStop::input_exhausted;
     try {
