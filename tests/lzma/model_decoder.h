@@ -1,6 +1,8 @@
 // A plain LZMA decoder written from the loader's decoding rules alone: the
 // oracle the loader's decoder is held to. Slow and simple on purpose: one bit
-// at a time, one byte copied at a time, every probability in its own table.
+// at a time, one byte copied at a time, each data error where the rules put
+// it. It counts the symbols, so that a caller can tell the bytes produced
+// before the last one.
 #pragma once
 
 #include <cstddef>
