@@ -14,4 +14,4 @@ if [ "$status" -ne 0 ]; then
   cat "$log"
   exit "$status"
 fi
-grep -E '^(INFO: seed corpus|Done [0-9]+ runs|stat::)' "$log"
+grep -E '^(INFO: seed corpus|Done [0-9]+ runs|stat::|lzma_fuzz:)' "$log"

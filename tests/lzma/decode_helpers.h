@@ -43,9 +43,4 @@ inline Decoded decode(const std::vector<std::uint8_t>& stream, std::size_t out_s
     return d;
 }
 
-inline std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t count)
-{
-    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
-}
-
 }  // namespace lzmatest

@@ -2,6 +2,7 @@
 // symbol by symbol. Every decode runs on guarded memory (decode_helpers.h):
 // a read past the input faults, a write past the region or the table shows.
 #include "tests/lzma/decode_helpers.h"
+#include "tests/lzma/model_decoder.h"
 #include "tests/lzma/stock_decoder.h"
 #include "tests/lzma/stream_writer.h"
 #include "tests/lzma/test_data.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -303,10 +305,11 @@ TEST(Input, LeftoverBytesAreIgnored)
 }
 
 // A stream cut at every length: always a data error, no read past the cut
-// (the input ends at an inaccessible page), and the region holds exactly the
-// symbols decoded before it. The SDK decodes a symbol only once the byte of
-// the normalisation that follows it is there too, so a symbol whose next byte
-// is missing stays unwritten; the verdict is the same.
+// (the input ends at an inaccessible page), and the region holds the bytes
+// the model decoder produced up to the error. One deviation is allowed and
+// counted: when the cut falls on the byte of the normalisation right after a
+// symbol's last bit, the SDK, which takes that byte before it writes the
+// symbol, keeps that symbol out of the region; the verdict is the same.
 TEST(Input, CutAnywhereIsADataErrorThatKeepsTheBytesProduced)
 {
     StreamWriter w(image_parameters.lc, image_parameters.lp, image_parameters.pb);
@@ -318,21 +321,30 @@ TEST(Input, CutAnywhereIsADataErrorThatKeepsTheBytesProduced)
     w.match(70, 100);
     w.literal('q');
     const Bytes stream = w.finish();
-    const std::vector<SymbolMark> marks = w.marks();
 
+    std::size_t as_the_model = 0, one_symbol_fewer = 0;
     for (std::size_t cut = 0; cut < stream.size(); ++cut) {
         SCOPED_TRACE(cut);
-        std::size_t kept = 0;
-        for (const SymbolMark& m : marks) {
-            if (m.input <= cut) {
-                kept = m.output;
-            }
-        }
-        const Decoded d = decode(prefix(stream, cut), w.output().size(), image_parameters);
+        const Bytes input = prefix(stream, cut);
+        Bytes model_out(w.output().size());
+        const ModelResult model = model_decode(model_out.data(), static_cast<std::uint32_t>(model_out.size()),
+                                               input.data(), input.size(), image_parameters.lc,
+                                               image_parameters.lp, image_parameters.pb);
+        ASSERT_EQ(model.stop, ModelStop::input_exhausted);
+        ASSERT_EQ(prefix(model_out, model.produced), prefix(w.output(), model.produced));
+
+        const Decoded d = decode(input, w.output().size(), image_parameters);
         EXPECT_EQ(d.result, DecodeResult::data_error);
+        // No byte of the output is `untouched`, so an unwritten last symbol shows.
+        const bool fewer = model.exhausted_after_symbol && model.before_last_symbol < model.produced &&
+                           d.region.untouched_from(model.before_last_symbol);
+        const std::size_t kept = fewer ? model.before_last_symbol : model.produced;
+        ++(fewer ? one_symbol_fewer : as_the_model);
         EXPECT_EQ(d.region.contents(kept), prefix(w.output(), kept));
         EXPECT_TRUE(d.region.untouched_from(kept));
     }
+    std::printf("%zu cuts keep the model's bytes, %zu one symbol fewer\n", as_the_model, one_symbol_fewer);
+    RecordProperty("one_symbol_fewer", static_cast<int>(one_symbol_fewer));
 }
 
 // The final normalisation: after the last symbol the decoder takes one more

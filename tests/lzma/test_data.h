@@ -29,6 +29,11 @@ inline std::vector<std::uint8_t> sample_bytes(std::size_t count, std::uint32_t s
     return bytes;
 }
 
+inline std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t count)
+{
+    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
+}
+
 // The 13-byte header of the legacy .lzma format in front of STREAM.
 inline std::vector<std::uint8_t> payload(std::uint8_t properties, std::uint32_t dictionary_size,
                                          std::uint64_t output_size, const std::vector<std::uint8_t>& stream)
