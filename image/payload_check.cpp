@@ -66,17 +66,11 @@ PayloadCheck check_stream(std::span<const std::uint8_t> payload)
                     encode_again_hint;
         return c;
     }
-    if (payload.size() > KERNEL_REGION_LIMIT) {
-        c.refusal = "is " + std::to_string(payload.size()) + " bytes; no image holding it fits in the " +
-                    std::to_string(KERNEL_REGION_LIMIT) + " bytes below the link base";
-        return c;
-    }
 
     // The boot's own reading: properties bytes, the low half of the size
     // into kernel_size, the cursor at the stream.
     std::uint8_t property_bytes[5];
     read_payload_header(payload.data(), payload.data() + payload.size(), property_bytes);
-    c.header_read = true;
     c.properties = property_bytes[0];
     c.dictionary_size = little_endian32(property_bytes + 1);
     c.declared_size = static_cast<std::uint64_t>(little_endian32(payload.data() + 9)) << 32 | kernel_size;
@@ -98,7 +92,6 @@ PayloadCheck check_stream(std::span<const std::uint8_t> payload)
                     "halts with \"data error!\"; " + encode_again_hint;
         return c;
     }
-    c.decoded = true;
     if (c.end.end_marker && c.end.produced < declared) {
         c.refusal = "holds a stream whose end marker comes after " + std::to_string(c.end.produced) +
                     " bytes, before the declared " + std::to_string(declared) +

@@ -13,20 +13,20 @@
 namespace image {
 
 struct PayloadCheck {
-    // The header, once it could be read.
-    bool header_read = false;
+    // What the header says, as far as it could be read.
     std::uint8_t properties = 0;
     LzmaParameters parameters{};  // valid when the properties byte is below 225
     std::uint32_t dictionary_size = 0;
     std::uint64_t declared_size = 0;
-    // The decoding, once it ran and succeeded.
-    bool decoded = false;
+    // How the decoding ended, when it succeeded.
     DecodeEnd end{};
     // Empty: the payload boots a kernel of declared_size bytes. Otherwise the
     // cause and what to do, as one sentence.
     std::string refusal;
 };
 
+// PAYLOAD at most KERNEL_REGION_LIMIT bytes: check-payload refuses a longer
+// file, with its whole size, when it reads it.
 PayloadCheck check_payload(std::span<const std::uint8_t> payload);
 
 }  // namespace image
